@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace userdesk::mysql {
+
+class Session;
+
+// Passed to the connect handler just before a connect attempt. The handler may replace the
+// credentials (a value given here takes the place of the string's "User ID" or "Password",
+// even when empty) or cancel the attempt.
+struct ConnectEvent {
+  std::string connectionString;
+  std::optional<std::string> userName;
+  std::optional<std::string> password;
+  bool cancel = false;
+};
+
+using ConnectHandler = std::function<void(ConnectEvent&)>;
+
+// One session with a MySQL or MariaDB server, opened from a connection string:
+//   Provider=MySqlProv.3.0;Data Source=<database>;User ID=<user>;Password=<password>;
+//   Location=<host | host:port | /path/to/socket>;Integrated Security=""
+// The session speaks utf8mb4 and counts found rows, not changed rows, as affected.
+class Connection {
+ public:
+  Connection();
+  ~Connection();
+  Connection(Connection&&) noexcept;
+  Connection& operator=(Connection&&) noexcept;
+
+  static constexpr std::string_view kProvider = "MySqlProv.3.0";
+
+  const std::string& connectionString() const { return connectionString_; }
+  void setConnectionString(std::string text) { connectionString_ = std::move(text); }
+  // The provider in force when the string names none; must name this layer's provider.
+  const std::string& provider() const { return provider_; }
+  void setProvider(std::string name) { provider_ = std::move(name); }
+  // Seconds allowed for establishing the connection; 0 means no limit.
+  int connectTimeout() const { return connectTimeout_; }
+  void setConnectTimeout(int seconds) { connectTimeout_ = seconds; }
+  void setConnectHandler(ConnectHandler handler) { connectHandler_ = std::move(handler); }
+
+  // Connects synchronously. Credentials given here replace those of the string; the connect
+  // handler sees them and may replace them again. Throws Error; on failure the connection
+  // stays closed. Opening an open connection does nothing.
+  void open(std::optional<std::string> userName = std::nullopt,
+            std::optional<std::string> password = std::nullopt);
+  void close() noexcept;
+  // False once closed, and once the server is found to have dropped the session.
+  bool isOpen() const;
+
+  // Runs one statement that returns no rows; returns the number of rows it affected.
+  std::uint64_t execute(std::string_view sql);
+  // The value as a quoted SQL string literal, escaped for the session's character set.
+  std::string quote(std::string_view value) const;
+  static std::string quoteIdentifier(std::string_view name);
+
+  Session& session();
+
+ private:
+  std::string connectionString_;
+  std::string provider_{kProvider};
+  int connectTimeout_ = 15;
+  ConnectHandler connectHandler_;
+  std::unique_ptr<Session> session_;
+};
+
+}  // namespace userdesk::mysql

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace userdesk::mysql {
+
+// A connection string of "Key=Value" pairs separated by ";". Keys are matched without regard to
+// letter case and trimmed; a value may be enclosed in double or single quotes (then it may hold
+// ";", and the quote character written twice stands for itself); "" is an empty value.
+// When a key occurs twice, the last value counts.
+class ConnectionString {
+ public:
+  // Throws Error(Usage) for an unterminated quoted value or a pair without "=".
+  static ConnectionString parse(std::string_view text);
+
+  std::optional<std::string> value(std::string_view key) const;
+
+ private:
+  std::vector<std::pair<std::string, std::string>> entries_;
+};
+
+}  // namespace userdesk::mysql

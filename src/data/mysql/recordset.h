@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/mysql/column.h"
+#include "data/mysql/row_store.h"
+
+namespace userdesk::mysql {
+
+class Connection;
+
+// Stable name of a row for as long as the recordset holds it (a requery starts new names).
+using Bookmark = std::uint32_t;
+
+// Every row of one table, held on the client (a static cursor): moves, reads and positioning
+// work on the client copy in O(1); add, update and delete write one row to the server with one
+// statement, optimistically: a row changed or deleted by another client since it was read is
+// not overwritten, the write fails with ErrorKind::Conflict instead.
+//
+// Values are the text the server sends (utf8mb4 for character columns, raw bytes for binary
+// ones); std::nullopt is SQL NULL.
+class Recordset {
+ public:
+  using Value = std::optional<std::string_view>;
+
+  // Runs SELECT * on the table and fetches every row. Throws Error.
+  static Recordset openTable(Connection& connection, std::string_view table);
+
+  Recordset(Recordset&&) noexcept;
+  Recordset& operator=(Recordset&&) noexcept;
+  ~Recordset();
+
+  const std::vector<Column>& columns() const { return columns_; }
+  // -1 when there is no column of that name (compared without regard to ASCII letter case).
+  int columnIndex(std::string_view name) const;
+  // True when the rows come from one base table that has columns this layer can write.
+  bool isUpdatable() const;
+
+  // --- position ---------------------------------------------------------------------------
+  std::size_t recordCount() const { return rows_.size(); }
+  // Before the first row (BOF) or after the last (EOF); both on an empty recordset.
+  bool isBof() const { return position_ < 0; }
+  bool isEof() const { return position_ >= static_cast<std::int64_t>(rows_.size()); }
+  void moveFirst();
+  void moveLast();
+  void moveNext();      // past the last row: EOF
+  void movePrevious();  // before the first row: BOF
+  // 1-based number of the current row; 0 at BOF or EOF.
+  std::size_t recordNumber() const;
+  // Throws Error(Usage) outside 1..recordCount().
+  void setRecordNumber(std::size_t number);
+  // Throws Error(Usage) at BOF or EOF.
+  Bookmark bookmark() const;
+  // Throws Error(Usage) for a bookmark of a row this recordset no longer holds.
+  void moveToBookmark(Bookmark bookmark);
+
+  // --- values -----------------------------------------------------------------------------
+  // A value of the current row; while a change is pending, the pending value where one is set.
+  Value value(std::size_t column) const;
+  bool isNull(std::size_t column) const { return !value(column).has_value(); }
+  std::optional<std::int64_t> intValue(std::size_t column) const;
+  std::optional<double> doubleValue(std::size_t column) const;
+  // A stored value of any row (0-based index), whatever the current row.
+  Value valueAt(std::size_t index, std::size_t column) const;
+
+  // --- changes ----------------------------------------------------------------------------
+  // Starts a new row, to stand before row `index` once written (default: after the last row).
+  void addNew(std::size_t index = SIZE_MAX);
+  bool isAdding() const { return pending_ && pending_->isNew; }
+  // Sets a value of the current row (or of the new row); the change waits for update().
+  void setValue(std::size_t column, Value value);
+  bool hasPendingChange() const { return pending_.has_value(); }
+  // Writes the pending change: one UPDATE of the changed columns, or one INSERT of the set
+  // columns followed by reading the new row back. On failure nothing changes on the client
+  // and the change stays pending.
+  void update();
+  void cancelUpdate();
+  // Deletes the current row on the server and here; the next row becomes current.
+  void deleteCurrent();
+  // Reads every row again; the current row stays current if its key still exists.
+  void requery();
+
+ private:
+  struct Pending;
+  Recordset(Connection& connection, std::string table);
+
+  void fetchAll();
+  std::string whereRow(std::size_t index, std::vector<Value>& params,
+                       const std::vector<bool>& alsoCheck) const;
+  void replaceRow(std::size_t index, const char* row);
+  std::optional<std::size_t> findByKey(const std::vector<std::optional<std::string>>& key) const;
+  std::vector<std::optional<std::string>> keyOf(std::size_t index) const;
+  const char* readBackRow(const std::string& where);
+  void checkCurrent() const;
+
+  Connection* connection_;
+  std::string table_;
+  std::vector<Column> columns_;
+  std::unique_ptr<RowStore> store_;
+  std::vector<const char*> rows_;
+  std::vector<Bookmark> bookmarks_;
+  mutable std::vector<std::uint32_t> bookmarkIndex_;  // bookmark -> row index; rebuilt lazily
+  mutable bool bookmarkIndexValid_ = false;
+  Bookmark nextBookmark_ = 0;
+  std::int64_t position_ = -1;
+  std::unique_ptr<Pending> pendingStorage_;
+  Pending* pending_ = nullptr;
+};
+
+}  // namespace userdesk::mysql
