@@ -18,22 +18,27 @@ namespace {
 
 SqlClient::SqlClient(const std::string& database) : mysql_(mysql_init(nullptr)) {
   mysql_optionsv(mysql_, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-  if (!mysql_real_connect(mysql_, nullptr, "root", "", database.empty() ? nullptr : database.c_str(),
-                          0, TestServer::socket().c_str(), CLIENT_MULTI_STATEMENTS)) {
+  if (!mysql_real_connect(mysql_, nullptr, "root", "",
+                          database.empty() ? nullptr : database.c_str(), 0,
+                          TestServer::socket().c_str(), CLIENT_MULTI_STATEMENTS)) {
     std::string message = mysql_error(mysql_);
     mysql_close(mysql_);
     throw std::runtime_error("test client cannot connect: " + message);
   }
 }
 
-SqlClient::~SqlClient() { mysql_close(mysql_); }
+SqlClient::~SqlClient() {
+  mysql_close(mysql_);
+}
 
 std::uint64_t SqlClient::exec(const std::string& sql) {
   if (mysql_real_query(mysql_, sql.data(), sql.size())) fail(mysql_, sql);
   std::uint64_t affected = 0;
   do {
-    if (MYSQL_RES* result = mysql_store_result(mysql_)) mysql_free_result(result);
-    else affected += mysql_affected_rows(mysql_);
+    if (MYSQL_RES* result = mysql_store_result(mysql_))
+      mysql_free_result(result);
+    else
+      affected += mysql_affected_rows(mysql_);
   } while (mysql_next_result(mysql_) == 0);
   if (mysql_errno(mysql_)) fail(mysql_, sql);
   return affected;
@@ -62,7 +67,9 @@ SqlValue SqlClient::scalar(const std::string& sql) {
   return result[0][0];
 }
 
-unsigned long SqlClient::threadId() const { return mysql_thread_id(mysql_); }
+unsigned long SqlClient::threadId() const {
+  return mysql_thread_id(mysql_);
+}
 
 ScratchDatabase::ScratchDatabase(const std::string& name) : name_(name) {
   SqlClient admin("");

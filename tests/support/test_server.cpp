@@ -34,6 +34,8 @@ std::string TestServer::socket() {
   return match[1];
 }
 
-int TestServer::port() { return std::stoi(requiredEnv("USERDESK_TEST_PORT")); }
+int TestServer::port() {
+  return std::stoi(requiredEnv("USERDESK_TEST_PORT"));
+}
 
 }  // namespace userdesk::test

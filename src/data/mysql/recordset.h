@@ -72,10 +72,10 @@ class Recordset {
   // --- changes ----------------------------------------------------------------------------
   // Starts a new row, to stand before row `index` once written (default: after the last row).
   void addNew(std::size_t index = SIZE_MAX);
-  bool isAdding() const { return pending_ && pending_->isNew; }
+  bool isAdding() const;
   // Sets a value of the current row (or of the new row); the change waits for update().
   void setValue(std::size_t column, Value value);
-  bool hasPendingChange() const { return pending_.has_value(); }
+  bool hasPendingChange() const { return pending_ != nullptr; }
   // Writes the pending change: one UPDATE of the changed columns, or one INSERT of the set
   // columns followed by reading the new row back. On failure nothing changes on the client
   // and the change stays pending.
@@ -90,14 +90,22 @@ class Recordset {
   struct Pending;
   Recordset(Connection& connection, std::string table);
 
-  void fetchAll();
-  std::string whereRow(std::size_t index, std::vector<Value>& params,
-                       const std::vector<bool>& alsoCheck) const;
-  void replaceRow(std::size_t index, const char* row);
-  std::optional<std::size_t> findByKey(const std::vector<std::optional<std::string>>& key) const;
-  std::vector<std::optional<std::string>> keyOf(std::size_t index) const;
-  const char* readBackRow(const std::string& where);
+  struct Fetched;
+  Fetched fetch(const std::string& sql);
+  std::string whereRow(std::size_t index, const std::vector<bool>& alsoCheck,
+                       std::vector<Value>& parameters) const;
+  std::string whereLiteral(const std::vector<std::size_t>& columns,
+                           const std::vector<Value>& values) const;
+  void insertPending();
+  void updatePending();
+  const char* readBack(const std::string& where);
+  const char* rowFromPending(std::size_t index) const;
+  std::vector<std::size_t> keyColumns() const;
+  std::optional<std::size_t> findRow(const std::vector<std::size_t>& columns,
+                                     const std::vector<std::optional<std::string>>& values) const;
   void checkCurrent() const;
+  void checkNoPendingChange() const;
+  std::string selectAll() const;
 
   Connection* connection_;
   std::string table_;
@@ -109,8 +117,7 @@ class Recordset {
   mutable bool bookmarkIndexValid_ = false;
   Bookmark nextBookmark_ = 0;
   std::int64_t position_ = -1;
-  std::unique_ptr<Pending> pendingStorage_;
-  Pending* pending_ = nullptr;
+  std::unique_ptr<Pending> pending_;
 };
 
 }  // namespace userdesk::mysql

@@ -1,0 +1,459 @@
+#include "data/mysql/recordset.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "data/mysql/connection.h"
+#include "data/mysql/error.h"
+#include "data/mysql/result_columns.h"
+#include "data/mysql/session.h"
+
+namespace userdesk::mysql {
+
+namespace {
+
+constexpr std::uint32_t kNoRow = UINT32_MAX;
+
+const char* const kConflict = "The row was changed or deleted by another user since it was read";
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Floating-point columns are compared by their text: the text the server sent is rounded, so
+// comparing it as a number would never find the row again.
+bool comparesAsText(const Column& column) {
+  return column.type == ColumnType::Float || column.type == ColumnType::Double;
+}
+
+std::string comparedExpression(const Column& column) {
+  const std::string name = Connection::quoteIdentifier(column.name);
+  return comparesAsText(column) ? "CONCAT(" + name + ")" : name;
+}
+
+// Frees a result set; an unbuffered one must be read to its end first or the session jams.
+struct ResultGuard {
+  MYSQL_RES* result;
+  ~ResultGuard() {
+    if (result) mysql_free_result(result);
+  }
+};
+
+}  // namespace
+
+struct Recordset::Pending {
+  bool isNew = false;
+  std::size_t insertAt = SIZE_MAX;
+  std::vector<std::optional<std::string>> values;
+  std::vector<bool> changed;
+  std::vector<std::size_t> order;  // columns in the order they were first set
+};
+
+struct Recordset::Fetched {
+  std::vector<Column> columns;
+  std::unique_ptr<RowStore> store;
+  std::vector<const char*> rows;
+};
+
+Recordset::Recordset(Connection& connection, std::string table)
+    : connection_(&connection), table_(std::move(table)) {}
+
+Recordset::Recordset(Recordset&&) noexcept = default;
+Recordset& Recordset::operator=(Recordset&&) noexcept = default;
+Recordset::~Recordset() = default;
+
+std::string Recordset::selectAll() const {
+  return "SELECT * FROM " + Connection::quoteIdentifier(table_);
+}
+
+Recordset Recordset::openTable(Connection& connection, std::string_view table) {
+  Recordset recordset(connection, std::string(table));
+  Fetched fetched = recordset.fetch(recordset.selectAll());
+  recordset.columns_ = std::move(fetched.columns);
+  recordset.store_ = std::move(fetched.store);
+  recordset.rows_ = std::move(fetched.rows);
+  recordset.bookmarks_.resize(recordset.rows_.size());
+  for (std::size_t i = 0; i < recordset.bookmarks_.size(); ++i)
+    recordset.bookmarks_[i] = recordset.nextBookmark_++;
+  recordset.position_ = 0;  // the first row, or EOF when there is none
+  return recordset;
+}
+
+Recordset::Fetched Recordset::fetch(const std::string& sql) {
+  Session& session = connection_->session();
+  MYSQL* mysql = session.handle();
+  if (mysql_real_query(mysql, sql.data(), sql.size())) throw session.lastError();
+  // Unbuffered: rows go straight from the network buffer into the row store.
+  ResultGuard guard{mysql_use_result(mysql)};
+  if (!guard.result) {
+    if (mysql_errno(mysql)) throw session.lastError();
+    throw Error(ErrorKind::Usage, "The statement returned no rows: " + sql);
+  }
+  Fetched fetched;
+  fetched.columns = describeColumns(guard.result);
+  fetched.store = std::make_unique<RowStore>(fetched.columns.size());
+  while (MYSQL_ROW row = mysql_fetch_row(guard.result))
+    fetched.rows.push_back(fetched.store->append(row, mysql_fetch_lengths(guard.result)));
+  if (mysql_errno(mysql)) throw session.lastError();
+  return fetched;
+}
+
+int Recordset::columnIndex(std::string_view name) const {
+  for (std::size_t i = 0; i < columns_.size(); ++i)
+    if (equalsIgnoringCase(columns_[i].name, name)) return static_cast<int>(i);
+  return -1;
+}
+
+bool Recordset::isUpdatable() const {
+  return std::any_of(columns_.begin(), columns_.end(), [](const Column& c) { return c.updatable; });
+}
+
+// --- position -----------------------------------------------------------------------------
+
+void Recordset::checkNoPendingChange() const {
+  if (pending_)
+    throw Error(ErrorKind::Usage, "Write or cancel the pending change of the row before moving");
+}
+
+void Recordset::checkCurrent() const {
+  if (isBof() || isEof()) throw Error(ErrorKind::Usage, "There is no current row");
+}
+
+void Recordset::moveFirst() {
+  checkNoPendingChange();
+  position_ = 0;
+}
+
+void Recordset::moveLast() {
+  checkNoPendingChange();
+  position_ = rows_.empty() ? 0 : static_cast<std::int64_t>(rows_.size()) - 1;
+}
+
+void Recordset::moveNext() {
+  checkNoPendingChange();
+  if (!isEof()) ++position_;
+}
+
+void Recordset::movePrevious() {
+  checkNoPendingChange();
+  if (!isBof()) --position_;
+}
+
+std::size_t Recordset::recordNumber() const {
+  return isBof() || isEof() ? 0 : static_cast<std::size_t>(position_) + 1;
+}
+
+void Recordset::setRecordNumber(std::size_t number) {
+  checkNoPendingChange();
+  if (number < 1 || number > rows_.size())
+    throw Error(ErrorKind::Usage, "Record number " + std::to_string(number) + " is out of range");
+  position_ = static_cast<std::int64_t>(number) - 1;
+}
+
+Bookmark Recordset::bookmark() const {
+  checkCurrent();
+  return bookmarks_[static_cast<std::size_t>(position_)];
+}
+
+void Recordset::moveToBookmark(Bookmark bookmark) {
+  checkNoPendingChange();
+  if (!bookmarkIndexValid_) {
+    bookmarkIndex_.assign(nextBookmark_, kNoRow);
+    for (std::size_t i = 0; i < bookmarks_.size(); ++i)
+      bookmarkIndex_[bookmarks_[i]] = static_cast<std::uint32_t>(i);
+    bookmarkIndexValid_ = true;
+  }
+  if (bookmark >= bookmarkIndex_.size() || bookmarkIndex_[bookmark] == kNoRow)
+    throw Error(ErrorKind::Usage, "The bookmark names no row of this recordset");
+  position_ = bookmarkIndex_[bookmark];
+}
+
+// --- values -------------------------------------------------------------------------------
+
+Recordset::Value Recordset::value(std::size_t column) const {
+  if (column >= columns_.size()) throw Error(ErrorKind::Usage, "No such column");
+  if (pending_) {
+    if (pending_->changed[column]) {
+      const auto& pendingValue = pending_->values[column];
+      return pendingValue ? Value(*pendingValue) : std::nullopt;
+    }
+    if (pending_->isNew) return std::nullopt;
+  }
+  checkCurrent();
+  return store_->value(rows_[static_cast<std::size_t>(position_)], column);
+}
+
+std::optional<std::int64_t> Recordset::intValue(std::size_t column) const {
+  const Value text = value(column);
+  if (!text) return std::nullopt;
+  std::int64_t number = 0;
+  auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), number);
+  if (error != std::errc() || end != text->data() + text->size())
+    throw Error(ErrorKind::Usage, "The value of " + columns_[column].name + " is not an integer");
+  return number;
+}
+
+std::optional<double> Recordset::doubleValue(std::size_t column) const {
+  const Value text = value(column);
+  if (!text) return std::nullopt;
+  double number = 0;
+  auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), number);
+  if (error != std::errc() || end != text->data() + text->size())
+    throw Error(ErrorKind::Usage, "The value of " + columns_[column].name + " is not a number");
+  return number;
+}
+
+Recordset::Value Recordset::valueAt(std::size_t index, std::size_t column) const {
+  if (index >= rows_.size() || column >= columns_.size())
+    throw Error(ErrorKind::Usage, "No such row or column");
+  return store_->value(rows_[index], column);
+}
+
+// --- changes ------------------------------------------------------------------------------
+
+bool Recordset::isAdding() const {
+  return pending_ && pending_->isNew;
+}
+
+void Recordset::addNew(std::size_t index) {
+  if (!isUpdatable()) throw Error(ErrorKind::Usage, "The rows cannot be changed");
+  pending_ = std::make_unique<Pending>();
+  pending_->isNew = true;
+  pending_->insertAt = std::min(index, rows_.size());
+  pending_->values.resize(columns_.size());
+  pending_->changed.resize(columns_.size());
+}
+
+void Recordset::setValue(std::size_t column, Value value) {
+  if (column >= columns_.size()) throw Error(ErrorKind::Usage, "No such column");
+  if (!pending_) {
+    checkCurrent();
+    pending_ = std::make_unique<Pending>();
+    pending_->values.resize(columns_.size());
+    pending_->changed.resize(columns_.size());
+  }
+  if (!pending_->changed[column]) pending_->order.push_back(column);
+  pending_->changed[column] = true;
+  pending_->values[column] = value ? std::optional<std::string>(std::string(*value)) : std::nullopt;
+}
+
+void Recordset::cancelUpdate() {
+  pending_.reset();
+}
+
+void Recordset::update() {
+  if (!pending_) return;
+  if (pending_->isNew)
+    insertPending();
+  else
+    updatePending();
+  pending_.reset();
+}
+
+std::vector<std::size_t> Recordset::keyColumns() const {
+  std::vector<std::size_t> keys;
+  for (std::size_t i = 0; i < columns_.size(); ++i)
+    if (columns_[i].primaryKey) keys.push_back(i);
+  return keys;
+}
+
+// The WHERE clause that finds row `index` on the server: by its primary key, or by every
+// original value when the table has none; `alsoCheck` columns must still hold what was read.
+std::string Recordset::whereRow(std::size_t index, const std::vector<bool>& alsoCheck,
+                                std::vector<Value>& parameters) const {
+  const std::vector<std::size_t> keys = keyColumns();
+  std::string where;
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    const bool isKey = std::find(keys.begin(), keys.end(), i) != keys.end();
+    const bool compared = keys.empty() ? columns_[i].updatable : isKey || alsoCheck[i];
+    if (!compared) continue;
+    if (!where.empty()) where += " AND ";
+    where += comparedExpression(columns_[i]) + (isKey ? " = ?" : " <=> ?");
+    parameters.push_back(store_->value(rows_[index], i));
+  }
+  return where;
+}
+
+std::string Recordset::whereLiteral(const std::vector<std::size_t>& columns,
+                                    const std::vector<Value>& values) const {
+  std::string where;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (!where.empty()) where += " AND ";
+    where += comparedExpression(columns_[columns[i]]);
+    where += values[i] ? " = " + connection_->quote(*values[i]) : " IS NULL";
+  }
+  return where;
+}
+
+const char* Recordset::readBack(const std::string& where) {
+  Fetched fetched = fetch(selectAll() + " WHERE " + where + " LIMIT 1");
+  if (fetched.rows.empty() || fetched.columns.size() != columns_.size()) return nullptr;
+  std::vector<Value> values;
+  for (std::size_t i = 0; i < columns_.size(); ++i)
+    values.push_back(fetched.store->value(fetched.rows[0], i));
+  return store_->append(values);
+}
+
+// The row as this client knows it after a write the server cannot be asked about: the stored
+// values (none for a new row) with the pending ones over them.
+const char* Recordset::rowFromPending(std::size_t index) const {
+  std::vector<Value> values(columns_.size());
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (pending_->changed[i]) {
+      if (pending_->values[i]) values[i] = *pending_->values[i];
+    } else if (!pending_->isNew) {
+      values[i] = store_->value(rows_[index], i);
+    }
+  }
+  return store_->append(values);
+}
+
+void Recordset::insertPending() {
+  std::string names;
+  std::string placeholders;
+  std::vector<Value> parameters;
+  for (std::size_t column : pending_->order) {
+    if (!names.empty()) {
+      names += ", ";
+      placeholders += ", ";
+    }
+    names += Connection::quoteIdentifier(columns_[column].name);
+    placeholders += "?";
+    const auto& value = pending_->values[column];
+    parameters.push_back(value ? Value(*value) : std::nullopt);
+  }
+  const std::string sql = "INSERT INTO " + Connection::quoteIdentifier(table_) + " (" + names +
+                          ") VALUES (" + placeholders + ")";
+  Statement statement(connection_->session(), sql);
+  statement.execute(parameters);
+
+  // Read the new row back, so values the server filled in (the key, defaults) show at once.
+  const std::vector<std::size_t> keys = keyColumns();
+  const auto autoIncrement = std::find_if(columns_.begin(), columns_.end(),
+                                          [](const Column& c) { return c.autoIncrement; });
+  std::string where;
+  if (autoIncrement != columns_.end() && statement.insertId() != 0) {
+    where = Connection::quoteIdentifier(autoIncrement->name) + " = " +
+            std::to_string(statement.insertId());
+  } else if (!keys.empty() && std::all_of(keys.begin(), keys.end(),
+                                          [&](std::size_t k) { return pending_->changed[k]; })) {
+    std::vector<Value> keyValues;
+    for (std::size_t k : keys)
+      keyValues.push_back(pending_->values[k] ? Value(*pending_->values[k]) : std::nullopt);
+    where = whereLiteral(keys, keyValues);
+  }
+  const char* row = where.empty() ? nullptr : readBack(where);
+  if (!row) row = rowFromPending(0);
+
+  const std::size_t at = std::min(pending_->insertAt, rows_.size());
+  rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), row);
+  bookmarks_.insert(bookmarks_.begin() + static_cast<std::ptrdiff_t>(at), nextBookmark_++);
+  bookmarkIndexValid_ = false;
+  position_ = static_cast<std::int64_t>(at);
+}
+
+void Recordset::updatePending() {
+  checkCurrent();
+  if (pending_->order.empty()) return;
+  const std::size_t index = static_cast<std::size_t>(position_);
+  std::string assignments;
+  std::vector<Value> parameters;
+  for (std::size_t column : pending_->order) {
+    if (!assignments.empty()) assignments += ", ";
+    assignments += Connection::quoteIdentifier(columns_[column].name) + " = ?";
+    const auto& value = pending_->values[column];
+    parameters.push_back(value ? Value(*value) : std::nullopt);
+  }
+  const std::string where = whereRow(index, pending_->changed, parameters);
+  const std::string sql = "UPDATE " + Connection::quoteIdentifier(table_) + " SET " + assignments +
+                          " WHERE " + where + " LIMIT 1";
+  Statement statement(connection_->session(), sql);
+  // The session counts found rows: none found means the row is gone or no longer as read.
+  if (statement.execute(parameters) == 0) throw Error(ErrorKind::Conflict, kConflict);
+
+  const std::vector<std::size_t> keys = keyColumns();
+  const char* row = nullptr;
+  if (!keys.empty()) {
+    std::vector<Value> keyValues;
+    for (std::size_t k : keys) {
+      if (pending_->changed[k])
+        keyValues.push_back(pending_->values[k] ? Value(*pending_->values[k]) : std::nullopt);
+      else
+        keyValues.push_back(store_->value(rows_[index], k));
+    }
+    row = readBack(whereLiteral(keys, keyValues));
+  }
+  rows_[index] = row ? row : rowFromPending(index);
+}
+
+void Recordset::deleteCurrent() {
+  checkCurrent();
+  const std::size_t index = static_cast<std::size_t>(position_);
+  std::vector<Value> parameters;
+  const std::string where = whereRow(index, std::vector<bool>(columns_.size()), parameters);
+  const std::string sql =
+      "DELETE FROM " + Connection::quoteIdentifier(table_) + " WHERE " + where + " LIMIT 1";
+  Statement statement(connection_->session(), sql);
+  if (statement.execute(parameters) == 0) throw Error(ErrorKind::Conflict, kConflict);
+  pending_.reset();
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
+  bookmarks_.erase(bookmarks_.begin() + static_cast<std::ptrdiff_t>(index));
+  bookmarkIndexValid_ = false;
+}
+
+std::optional<std::size_t> Recordset::findRow(
+    const std::vector<std::size_t>& columns,
+    const std::vector<std::optional<std::string>>& values) const {
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    bool same = true;
+    for (std::size_t k = 0; k < columns.size() && same; ++k) {
+      const Value stored = store_->value(rows_[i], columns[k]);
+      same = stored.has_value() == values[k].has_value() && (!stored || *stored == *values[k]);
+    }
+    if (same) return i;
+  }
+  return std::nullopt;
+}
+
+void Recordset::requery() {
+  checkNoPendingChange();
+  // Remember the current row by its key (or all its values) to find it again.
+  std::vector<std::size_t> identity = keyColumns();
+  if (identity.empty())
+    for (std::size_t i = 0; i < columns_.size(); ++i) identity.push_back(i);
+  std::vector<std::optional<std::string>> current;
+  const bool hadCurrent = !isBof() && !isEof();
+  if (hadCurrent) {
+    for (std::size_t column : identity) {
+      const Value v = store_->value(rows_[static_cast<std::size_t>(position_)], column);
+      current.push_back(v ? std::optional<std::string>(std::string(*v)) : std::nullopt);
+    }
+  }
+
+  Fetched fetched = fetch(selectAll());
+  if (fetched.columns.size() != columns_.size())
+    throw Error(ErrorKind::Usage, "The columns of table " + table_ + " changed; open it again");
+  store_ = std::move(fetched.store);
+  rows_ = std::move(fetched.rows);
+  columns_ = std::move(fetched.columns);
+  bookmarks_.resize(rows_.size());
+  for (auto& bookmark : bookmarks_) bookmark = nextBookmark_++;
+  bookmarkIndexValid_ = false;
+
+  const std::int64_t count = static_cast<std::int64_t>(rows_.size());
+  if (hadCurrent) {
+    if (auto found = findRow(identity, current))
+      position_ = static_cast<std::int64_t>(*found);
+    else
+      position_ = std::min(position_, count - 1);
+    if (position_ < 0) position_ = 0;
+  } else {
+    position_ = std::clamp<std::int64_t>(position_, -1, count);
+  }
+}
+
+}  // namespace userdesk::mysql

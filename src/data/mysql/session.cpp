@@ -1,0 +1,82 @@
+#include "data/mysql/session.h"
+
+#include <errmsg.h>
+#include <mysqld_error.h>
+
+namespace userdesk::mysql {
+
+namespace {
+
+bool meansLostSession(unsigned code) {
+  return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST ||
+         code == CR_SERVER_LOST_EXTENDED || code == ER_CONNECTION_KILLED ||
+         code == ER_SERVER_SHUTDOWN;
+}
+
+}  // namespace
+
+Error Session::makeError(unsigned code, const char* text) {
+  if (meansLostSession(code)) lost_ = true;
+  const bool client = code >= CR_MIN_ERROR && code <= CR_MAX_ERROR;
+  std::string description = text && *text ? text : "Unknown MySQL error " + std::to_string(code);
+  return Error(client ? ErrorKind::Client : ErrorKind::Server, description, code);
+}
+
+Error Session::lastError() {
+  return makeError(mysql_errno(mysql_), mysql_error(mysql_));
+}
+
+Error Session::lastError(MYSQL_STMT* statement) {
+  return makeError(mysql_stmt_errno(statement), mysql_stmt_error(statement));
+}
+
+std::uint64_t Session::execute(std::string_view sql) {
+  if (mysql_real_query(mysql_, sql.data(), sql.size())) throw lastError();
+  if (MYSQL_RES* result = mysql_store_result(mysql_)) {
+    mysql_free_result(result);
+    return 0;
+  }
+  if (mysql_errno(mysql_)) throw lastError();
+  return mysql_affected_rows(mysql_);
+}
+
+Statement::Statement(Session& session, const std::string& sql)
+    : session_(session), statement_(mysql_stmt_init(session.handle())) {
+  if (!statement_) throw session.lastError();
+  if (mysql_stmt_prepare(statement_, sql.data(), sql.size())) {
+    Error error = session.lastError(statement_);
+    mysql_stmt_close(statement_);
+    throw error;
+  }
+}
+
+Statement::~Statement() {
+  mysql_stmt_close(statement_);
+}
+
+std::uint64_t Statement::execute(const std::vector<Value>& parameters) {
+  std::vector<MYSQL_BIND> binds(parameters.size());
+  std::vector<unsigned long> lengths(parameters.size());
+  std::vector<my_bool> nulls(parameters.size());
+  static char empty = 0;
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    MYSQL_BIND& bind = binds[i];
+    bind = MYSQL_BIND{};
+    // Sent as bytes: no conversion on the way, and comparisons with them are exact.
+    bind.buffer_type = MYSQL_TYPE_BLOB;
+    nulls[i] = !parameters[i].has_value();
+    lengths[i] = parameters[i] ? parameters[i]->size() : 0;
+    bind.buffer = parameters[i] && !parameters[i]->empty()
+                      ? const_cast<char*>(parameters[i]->data())
+                      : &empty;
+    bind.buffer_length = lengths[i];
+    bind.length = &lengths[i];
+    bind.is_null = &nulls[i];
+  }
+  if (!binds.empty() && mysql_stmt_bind_param(statement_, binds.data()))
+    throw session_.lastError(statement_);
+  if (mysql_stmt_execute(statement_)) throw session_.lastError(statement_);
+  return mysql_stmt_affected_rows(statement_);
+}
+
+}  // namespace userdesk::mysql

@@ -1,0 +1,61 @@
+#pragma once
+
+// Internal to the data-access layer: the one place that holds libmariadb handles.
+
+#include <mysql.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/mysql/error.h"
+
+namespace userdesk::mysql {
+
+// Owns one MYSQL handle. Builds every error of a failed call in one place.
+class Session {
+ public:
+  explicit Session(MYSQL* mysql) : mysql_(mysql) {}
+  ~Session() { mysql_close(mysql_); }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  MYSQL* handle() const { return mysql_; }
+  bool isLost() const { return lost_; }
+
+  // The error of the last failed call on the handle; marks the session lost when the server
+  // has gone away, so the connection reports itself closed.
+  Error lastError();
+  Error lastError(MYSQL_STMT* statement);
+
+  // Runs a statement that returns no rows; returns the affected (found) rows.
+  std::uint64_t execute(std::string_view sql);
+
+ private:
+  Error makeError(unsigned code, const char* text);
+
+  MYSQL* mysql_;
+  bool lost_ = false;
+};
+
+// One prepared statement whose parameters all travel as byte strings (NULL where absent).
+class Statement {
+ public:
+  using Value = std::optional<std::string_view>;
+
+  Statement(Session& session, const std::string& sql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // Binds the values to the placeholders in order, runs the statement; returns affected rows.
+  std::uint64_t execute(const std::vector<Value>& parameters);
+  std::uint64_t insertId() const { return mysql_stmt_insert_id(statement_); }
+
+ private:
+  Session& session_;
+  MYSQL_STMT* statement_;
+};
+
+}  // namespace userdesk::mysql

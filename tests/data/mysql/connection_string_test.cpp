@@ -1,0 +1,62 @@
+#include "data/mysql/connection_string.h"
+
+#include <gtest/gtest.h>
+
+#include "data/mysql/error.h"
+
+namespace userdesk::mysql {
+namespace {
+
+struct Case {
+  const char* name;
+  const char* text;
+  const char* key;
+  std::optional<std::string> expected;
+};
+
+TEST(ConnectionStringTest, ReadsValuesAsSuchStringsAreWritten) {
+  const Case cases[] = {
+      {"plain", "Provider=MySqlProv.3.0;Data Source=test", "Data Source", "test"},
+      {"key in other case", "DATA SOURCE=test", "data source", "test"},
+      {"blanks around key and value", "  User ID  =  root  ;", "User ID", "root"},
+      {"two double quotes are empty", "Password=\"\";User ID=root", "Password", ""},
+      {"double-quoted value keeps ;", "Password=\"a;b\";User ID=root", "Password", "a;b"},
+      {"single-quoted value keeps ;", "Password='a;b'", "Password", "a;b"},
+      {"doubled quote inside quotes", "Password=\"a\"\"b\"", "Password", "a\"b"},
+      {"other quote inside quotes", "Password=\"it's\"", "Password", "it's"},
+      {"blanks inside quotes kept", "Password=\" x \"", "Password", " x "},
+      {"last of two wins", "User ID=a;User ID=b", "User ID", "b"},
+      {"empty value", "Extended Properties=;X=1", "Extended Properties", ""},
+      {"missing key", "Provider=MySqlProv.3.0", "Location", std::nullopt},
+      {"trailing and double ;", "A=1;;B=2;", "B", "2"},
+      {"= inside a value", "Password=a=b", "Password", "a=b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ConnectionString::parse(c.text).value(c.key), c.expected);
+  }
+}
+
+TEST(ConnectionStringTest, QuotedValueCannotAddKeys) {
+  const auto keys = ConnectionString::parse(
+      "User ID=\"root;Data Source=mysql\";Data Source=test;Location='/x;Location=evil'");
+  EXPECT_EQ(keys.value("User ID"), "root;Data Source=mysql");
+  EXPECT_EQ(keys.value("Data Source"), "test");
+  EXPECT_EQ(keys.value("Location"), "/x;Location=evil");
+}
+
+TEST(ConnectionStringTest, RejectsMalformedStrings) {
+  for (const char* text : {"Password=\"open", "User ID=root;garbage", "=value", "A=\"x\"y"}) {
+    SCOPED_TRACE(text);
+    try {
+      ConnectionString::parse(text);
+      ADD_FAILURE() << "parsed";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.kind(), ErrorKind::Usage);
+      EXPECT_FALSE(std::string(error.what()).empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace userdesk::mysql

@@ -1,0 +1,171 @@
+#include "data/mysql/connection.h"
+
+#include <gtest/gtest.h>
+
+#include "data/mysql/error.h"
+#include "data/mysql/recordset.h"
+#include "support/sql_client.h"
+#include "support/test_server.h"
+
+namespace userdesk::mysql {
+namespace {
+
+using test::SqlClient;
+using test::TestServer;
+
+std::string stringWith(const std::string& replacements) {
+  return "Provider=MySqlProv.3.0;Data Source=test;Integrated Security=\"\";Password=\"\";"
+         "User ID=root;Location=" +
+         TestServer::socket() + ";Extended Properties=\"\";" + replacements;
+}
+
+Error connectError(Connection& connection, std::optional<std::string> user = std::nullopt,
+                   std::optional<std::string> password = std::nullopt) {
+  try {
+    connection.open(std::move(user), std::move(password));
+  } catch (const Error& error) {
+    EXPECT_FALSE(connection.isOpen());
+    return error;
+  }
+  ADD_FAILURE() << "connected";
+  return Error(ErrorKind::Usage, "");
+}
+
+class ConnectionTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    SqlClient admin("");
+    admin.exec("DROP USER IF EXISTS 'desk_user'@'localhost'");
+    admin.exec("CREATE USER 'desk_user'@'localhost' IDENTIFIED BY 'pa;ss\"word'");
+    admin.exec("GRANT SELECT, CREATE TEMPORARY TABLES ON test.* TO 'desk_user'@'localhost'");
+  }
+  static void TearDownTestSuite() {
+    SqlClient("").exec("DROP USER IF EXISTS 'desk_user'@'localhost'");
+  }
+};
+
+// Asks the server itself about the session, through a one-row temporary table.
+std::string sessionValue(Connection& connection, const std::string& expression) {
+  connection.execute("DROP TEMPORARY TABLE IF EXISTS session_probe");
+  connection.execute("CREATE TEMPORARY TABLE session_probe AS SELECT " + expression + " AS v");
+  Recordset rows = Recordset::openTable(connection, "session_probe");
+  return std::string(rows.value(0).value_or(""));
+}
+
+// Which user and database a session really has.
+std::pair<std::string, std::string> whoAmI(Connection& connection) {
+  return {sessionValue(connection, "CURRENT_USER()"), sessionValue(connection, "DATABASE()")};
+}
+
+TEST_F(ConnectionTest, OpensOverSocketAndTcp) {
+  for (const std::string& location :
+       {TestServer::socket(), "127.0.0.1:" + std::to_string(TestServer::port())}) {
+    SCOPED_TRACE(location);
+    Connection connection;
+    connection.setConnectionString(stringWith("Location=" + location));
+    connection.setConnectTimeout(0);
+    connection.open();
+    EXPECT_TRUE(connection.isOpen());
+    EXPECT_EQ(whoAmI(connection).second, "test");
+    connection.close();
+    EXPECT_FALSE(connection.isOpen());
+  }
+}
+
+TEST_F(ConnectionTest, CallAndEventCredentialsReplaceThoseOfTheString) {
+  Connection connection;
+  connection.setConnectionString(stringWith("User ID=nobody;Password=wrong"));
+  std::vector<std::string> seen;
+  connection.setConnectHandler([&](ConnectEvent& event) {
+    seen.push_back(event.connectionString);
+    EXPECT_EQ(event.userName, "root");
+    EXPECT_EQ(event.password, "");
+    event.userName = "desk_user";
+    event.password = "pa;ss\"word";
+  });
+  connection.open("root", "");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], connection.connectionString());
+  EXPECT_EQ(whoAmI(connection).first, "desk_user@localhost");
+}
+
+TEST_F(ConnectionTest, ValuesThatTryToBreakOutStayValues) {
+  // The password holds ";" and a quote; the quoted user name holds a whole other key.
+  Connection connection;
+  connection.setConnectionString(stringWith("User ID=desk_user;Password=\"pa;ss\"\"word\""));
+  connection.open();
+  EXPECT_EQ(whoAmI(connection),
+            std::make_pair(std::string("desk_user@localhost"), std::string("test")));
+
+  Connection sneaky;
+  sneaky.setConnectionString(stringWith("User ID=\"root;Data Source=mysql\""));
+  const Error error = connectError(sneaky);
+  EXPECT_EQ(error.kind(), ErrorKind::Server);
+  EXPECT_NE(std::string(error.what()).find("root;Data Source=mysql"), std::string::npos)
+      << error.what();
+}
+
+TEST_F(ConnectionTest, FailuresCarryAClearDescription) {
+  struct Case {
+    const char* name;
+    std::string replacements;
+    ErrorKind kind;
+    const char* fragment;
+  };
+  const Case cases[] = {
+      {"wrong password", "Password=wrong", ErrorKind::Server, "Access denied for user 'root'"},
+      {"unknown database", "Data Source=no_such_db", ErrorKind::Server,
+       "Unknown database 'no_such_db'"},
+      {"missing socket", "Location=/nonexistent/mysqld.sock", ErrorKind::Client,
+       "/nonexistent/mysqld.sock"},
+      {"other provider", "Provider=SQLOLEDB", ErrorKind::Usage,
+       "Provider \"SQLOLEDB\" is not supported"},
+      {"integrated security", "Integrated Security=SSPI", ErrorKind::Usage,
+       "Integrated Security is not supported"},
+      {"bad port", "Location=127.0.0.1:http", ErrorKind::Usage, "invalid port"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Connection connection;
+    connection.setConnectionString(stringWith(c.replacements));
+    const Error error = connectError(connection);
+    EXPECT_EQ(error.kind(), c.kind);
+    EXPECT_NE(std::string(error.what()).find(c.fragment), std::string::npos) << error.what();
+  }
+}
+
+TEST_F(ConnectionTest, ProviderKeyIsMatchedWithoutRegardToCase) {
+  Connection connection;
+  connection.setConnectionString(stringWith("Provider=mysqlprov.3.0"));
+  connection.open();
+  EXPECT_TRUE(connection.isOpen());
+}
+
+TEST_F(ConnectionTest, CancelFromTheConnectEventFailsWithoutConnecting) {
+  Connection connection;
+  connection.setConnectionString(stringWith(""));
+  connection.setConnectHandler([](ConnectEvent& event) { event.cancel = true; });
+  const Error error = connectError(connection);
+  EXPECT_EQ(error.kind(), ErrorKind::Cancelled);
+  EXPECT_STREQ(error.what(), "The connection attempt was cancelled");
+}
+
+TEST_F(ConnectionTest, KilledSessionFailsClearlyAndReportsClosed) {
+  Connection connection;
+  connection.setConnectionString(stringWith(""));
+  connection.open();
+  SqlClient("").exec("KILL " + sessionValue(connection, "CONNECTION_ID()"));
+  try {
+    connection.execute("SELECT 1");
+    FAIL() << "the killed session still answered";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.kind(), ErrorKind::Client);
+    EXPECT_FALSE(std::string(error.what()).empty());
+  }
+  EXPECT_FALSE(connection.isOpen());
+  connection.open();  // a lost session is replaced by a new one
+  EXPECT_TRUE(connection.isOpen());
+}
+
+}  // namespace
+}  // namespace userdesk::mysql
