@@ -74,6 +74,7 @@ Recordset Recordset::openTable(Connection& connection, std::string_view table) {
   Recordset recordset(connection, std::string(table));
   Fetched fetched = recordset.fetch(recordset.selectAll());
   recordset.columns_ = std::move(fetched.columns);
+  recordset.markGeneratedColumns();
   recordset.store_ = std::move(fetched.store);
   recordset.rows_ = std::move(fetched.rows);
   recordset.bookmarks_.resize(recordset.rows_.size());
@@ -100,6 +101,20 @@ Recordset::Fetched Recordset::fetch(const std::string& sql) {
     fetched.rows.push_back(fetched.store->append(row, mysql_fetch_lengths(guard.result)));
   if (mysql_errno(mysql)) throw session.lastError();
   return fetched;
+}
+
+// Generated columns look like any other in the result metadata, but the server refuses writes.
+void Recordset::markGeneratedColumns() {
+  const std::string sql =
+      "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
+      "TABLE_NAME = " +
+      connection_->quote(table_) + " AND IS_GENERATED <> 'NEVER'";
+  Fetched generated = fetch(sql);
+  for (const char* row : generated.rows) {
+    const Value name = generated.store->value(row, 0);
+    const int index = name ? columnIndex(*name) : -1;
+    if (index >= 0) columns_[static_cast<std::size_t>(index)].updatable = false;
+  }
 }
 
 int Recordset::columnIndex(std::string_view name) const {
@@ -439,7 +454,6 @@ void Recordset::requery() {
     throw Error(ErrorKind::Usage, "The columns of table " + table_ + " changed; open it again");
   store_ = std::move(fetched.store);
   rows_ = std::move(fetched.rows);
-  columns_ = std::move(fetched.columns);
   bookmarks_.resize(rows_.size());
   for (auto& bookmark : bookmarks_) bookmark = nextBookmark_++;
   bookmarkIndexValid_ = false;

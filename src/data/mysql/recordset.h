@@ -45,7 +45,7 @@ class Recordset {
   // --- position ---------------------------------------------------------------------------
   std::size_t recordCount() const { return rows_.size(); }
   // Before the first row (BOF) or after the last (EOF); both on an empty recordset.
-  bool isBof() const { return position_ < 0; }
+  bool isBof() const { return position_ < 0 || rows_.empty(); }
   bool isEof() const { return position_ >= static_cast<std::int64_t>(rows_.size()); }
   void moveFirst();
   void moveLast();
@@ -92,6 +92,7 @@ class Recordset {
 
   struct Fetched;
   Fetched fetch(const std::string& sql);
+  void markGeneratedColumns();
   std::string whereRow(std::size_t index, const std::vector<bool>& alsoCheck,
                        std::vector<Value>& parameters) const;
   std::string whereLiteral(const std::vector<std::size_t>& columns,

@@ -1,0 +1,216 @@
+#include "data/mysql/error.h"
+#include "recordset_fixture.h"
+
+namespace userdesk::mysql {
+namespace {
+
+class RecordsetWriteTest : public RecordsetTest {
+ protected:
+  RecordsetWriteTest() : RecordsetTest("userdesk_recordset_write") {
+    db.sql().exec(
+        "INSERT INTO users VALUES (1, 'A1', '王小明', 'pw1', 1, 1), (2, 'A2', 'Bob', 'pw2', 0, 0), "
+        "(3, 'A3', NULL, NULL, NULL, NULL)");
+  }
+
+  // Expects `action` to fail as a conflict with another client's change.
+  static void expectConflict(const std::function<void()>& action) {
+    try {
+      action();
+      ADD_FAILURE() << "no conflict reported";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.kind(), ErrorKind::Conflict);
+      EXPECT_STREQ(error.what(),
+                   "The row was changed or deleted by another user since it was read");
+    }
+  }
+};
+
+TEST_F(RecordsetWriteTest, UpdateWritesOnlyTheChangedColumns) {
+  Recordset rows = open();
+  rows.moveNext();
+  // Another client changes a column this client does not touch: it must survive.
+  db.sql().exec("UPDATE users SET password = 'theirs' WHERE id = 2");
+  rows.setValue(2, "Robert");
+  rows.setValue(5, std::nullopt);
+  rows.update();
+  EXPECT_FALSE(rows.hasPendingChange());
+  EXPECT_EQ(stored()[1], row({"2", "A2", "Robert", "theirs", "0", {}}));
+  // The written row was read back, so it shows what the server holds.
+  EXPECT_EQ(current(rows), stored()[1]);
+  EXPECT_EQ(rows.recordNumber(), 2u);
+}
+
+TEST_F(RecordsetWriteTest, UpdateWithoutChangesWritesNothing) {
+  Recordset rows = open();
+  rows.setValue(1, "A1");  // same value: found, written, nothing lost
+  rows.update();
+  rows.update();  // nothing pending
+  EXPECT_EQ(stored()[0], row({"1", "A1", "王小明", "pw1", "1", "1"}));
+}
+
+TEST_F(RecordsetWriteTest, InsertGivesOnlySetColumnsAndReadsTheRowBack) {
+  db.sql().exec("ALTER TABLE users MODIFY languages INT DEFAULT 1");
+  Recordset rows = open();
+  rows.setRecordNumber(2);
+  rows.addNew(1);
+  EXPECT_TRUE(rows.isAdding());
+  EXPECT_EQ(current(rows), row({{}, {}, {}, {}, {}, {}}));
+  rows.setValue(1, "A4");
+  rows.setValue(2, "新人");
+  rows.update();
+  EXPECT_FALSE(rows.isAdding());
+  EXPECT_EQ(stored()[3], row({"4", "A4", "新人", {}, "1", {}}));
+  EXPECT_EQ(current(rows), stored()[3]);  // id and the default show at once
+  EXPECT_EQ(rows.recordNumber(), 2u);     // it stands where it was added
+  EXPECT_EQ(rows.recordCount(), 4u);
+  EXPECT_EQ(rows.valueAt(2, 1), "A2");
+
+  rows.addNew();  // nothing set: still a row, all server defaults
+  rows.update();
+  EXPECT_EQ(stored()[4], row({"5", {}, {}, {}, "1", {}}));
+  EXPECT_EQ(rows.recordNumber(), 5u);
+}
+
+TEST_F(RecordsetWriteTest, CancelledInsertLeavesNoTrace) {
+  Recordset rows = open();
+  rows.addNew();
+  rows.setValue(1, "gone");
+  rows.cancelUpdate();
+  EXPECT_EQ(rows.recordCount(), 3u);
+  EXPECT_EQ(rows.recordNumber(), 1u);
+  EXPECT_EQ(stored().size(), 3u);
+}
+
+TEST_F(RecordsetWriteTest, DeleteRemovesExactlyThatRowAndMovesToTheNext) {
+  Recordset rows = open();
+  rows.moveNext();
+  rows.deleteCurrent();
+  EXPECT_EQ(rows.recordCount(), 2u);
+  EXPECT_EQ(rows.value(0), "3");
+  EXPECT_EQ(stored().size(), 2u);
+  EXPECT_EQ(stored()[1][0], "3");
+  rows.deleteCurrent();  // the last row: nothing follows
+  EXPECT_TRUE(rows.isEof());
+  rows.moveFirst();
+  rows.deleteCurrent();
+  EXPECT_TRUE(rows.isBof() && rows.isEof());
+  EXPECT_TRUE(stored().empty());
+  EXPECT_THROW(rows.deleteCurrent(), Error);
+}
+
+TEST_F(RecordsetWriteTest, ConcurrentChangeOrDeleteIsNotOverwritten) {
+  Recordset rows = open();
+  db.sql().exec("UPDATE users SET name = 'theirs' WHERE id = 1");
+  rows.setValue(2, "mine");
+  expectConflict([&] { rows.update(); });
+  EXPECT_TRUE(rows.hasPendingChange());
+  EXPECT_EQ(rows.value(2), "mine");  // the client keeps what was typed
+  rows.cancelUpdate();
+  EXPECT_EQ(rows.value(2), "王小明");  // and what it read
+  EXPECT_EQ(stored()[0][2], "theirs");
+
+  rows.moveNext();
+  db.sql().exec("DELETE FROM users WHERE id = 2");
+  rows.setValue(2, "mine");
+  expectConflict([&] { rows.update(); });
+  rows.cancelUpdate();
+  expectConflict([&] { rows.deleteCurrent(); });
+  EXPECT_EQ(rows.recordCount(), 3u);
+  EXPECT_EQ(stored().size(), 2u);
+}
+
+TEST_F(RecordsetWriteTest, AwkwardValuesRoundTripExactly) {
+  const std::string values[] = {
+      "it's",
+      "back\\slash",
+      "100%_done",
+      "\"quoted\"",
+      "`tick`",
+      "a;b--c",
+      "中文繁體簡体",
+      "𠜎𠜱𠝹",  // outside the basic plane
+      std::string(31, 'x'),
+      "",
+  };
+  Recordset rows = open();
+  for (const std::string& value : values) {
+    SCOPED_TRACE(value);
+    rows.moveFirst();
+    rows.setValue(1, value);
+    rows.update();
+    EXPECT_EQ(db.sql().scalar("SELECT number FROM users WHERE id = 1"), value);
+    rows.addNew();
+    rows.setValue(3, value);
+    rows.update();
+    const std::string id(*rows.value(0));
+    EXPECT_EQ(db.sql().scalar("SELECT password FROM users WHERE id = " + id), value);
+    EXPECT_EQ(rows.value(3), value);
+  }
+  rows.moveFirst();
+  rows.setValue(2, std::string(14, 'y'));  // longer than the column: the server refuses it
+  EXPECT_THROW(rows.update(), Error);
+  EXPECT_EQ(db.sql().scalar("SELECT name FROM users WHERE id = 1"), "王小明");
+}
+
+TEST_F(RecordsetWriteTest, TableWithoutKeyFindsRowsByAllValues) {
+  db.sql().exec("CREATE TABLE nokey (a INT, b VARCHAR(5), f FLOAT)");
+  db.sql().exec("INSERT INTO nokey VALUES (1, 'x', 0.1), (1, 'x', 0.1), (2, NULL, NULL)");
+  Recordset rows = open("nokey");
+  rows.setValue(1, "y");
+  rows.update();  // one of the two identical rows, not both
+  EXPECT_EQ(db.sql().scalar("SELECT COUNT(*) FROM nokey WHERE b = 'y'"), "1");
+  rows.setRecordNumber(3);
+  rows.setValue(0, "3");
+  rows.update();  // found through its NULLs
+  EXPECT_EQ(db.sql().scalar("SELECT COUNT(*) FROM nokey WHERE a = 3 AND b IS NULL"), "1");
+  rows.setRecordNumber(2);
+  rows.deleteCurrent();
+  EXPECT_EQ(db.sql().scalar("SELECT COUNT(*) FROM nokey"), "2");
+  db.sql().exec("UPDATE nokey SET a = 9 WHERE b = 'y'");
+  rows.moveFirst();
+  rows.setValue(1, "z");
+  expectConflict([&] { rows.update(); });
+}
+
+TEST_F(RecordsetWriteTest, RequeryShowsOtherClientsChangesAndKeepsTheCurrentRow) {
+  Recordset rows = open();
+  rows.setRecordNumber(2);
+  db.sql().exec("DELETE FROM users WHERE id = 1");
+  db.sql().exec("UPDATE users SET name = 'new name' WHERE id = 2");
+  db.sql().exec("INSERT INTO users (id, number) VALUES (10, 'A10')");
+  rows.requery();
+  EXPECT_EQ(rows.recordCount(), 3u);
+  EXPECT_EQ(rows.value(0), "2");
+  EXPECT_EQ(rows.value(2), "new name");
+  EXPECT_EQ(rows.recordNumber(), 1u);
+
+  rows.moveLast();
+  db.sql().exec("DELETE FROM users WHERE id = 10");
+  rows.requery();  // the current row is gone: the row at its place, or the new last one
+  EXPECT_EQ(rows.value(0), "3");
+}
+
+TEST_F(RecordsetWriteTest, KilledConnectionFailsClearlyAndKeepsTheRows) {
+  Recordset rows = open();
+  connection.execute("CREATE TEMPORARY TABLE me AS SELECT CONNECTION_ID() AS id");
+  const std::string id(*Recordset::openTable(connection, "me").value(0));
+  test::SqlClient("").exec("KILL " + id);
+  rows.setValue(2, "lost?");
+  try {
+    rows.update();
+    FAIL() << "wrote through a killed connection";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.kind(), ErrorKind::Client);
+    EXPECT_FALSE(std::string(error.what()).empty());
+  }
+  EXPECT_EQ(rows.value(2), "lost?");
+  rows.cancelUpdate();
+  EXPECT_EQ(rows.recordCount(), 3u);
+  EXPECT_EQ(current(rows), row({"1", "A1", "王小明", "pw1", "1", "1"}));
+  EXPECT_THROW(rows.requery(), Error);
+  EXPECT_EQ(rows.recordCount(), 3u);
+  EXPECT_FALSE(connection.isOpen());
+}
+
+}  // namespace
+}  // namespace userdesk::mysql
