@@ -1,2 +1,18 @@
-// Placeholder entry until the application shell lands.
-int main() { return 0; }
+#include "app/application.h"
+#include "app/platform.h"
+#include "ui/unit1.h"
+
+#include <exception>
+
+int main(int argc, char* argv[]) {
+  userdesk::app::Platform platform(argc, argv);
+  try {
+    Application->initialize();
+    Application->setTitle("Velmora+ADO+MyOledb");
+    Application->createForm(Form1);
+    Application->run();
+  } catch (...) {
+    Application->fatalReport(std::current_exception());
+  }
+  return platform.end();
+}

@@ -1,0 +1,128 @@
+#include "app/application.h"
+
+#include "app/code_location.h"
+#include "app/error_texts.h"
+#include "app/message_boxes.h"
+#include "data/data_access.h"
+#include "data/exceptions.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QWidget>
+
+#include <algorithm>
+
+TApplication* Application = nullptr;
+
+static void initialiseResources() {
+  Q_INIT_RESOURCE(userdesk_app);
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  Application = this;
+  initialiseResources();
+  // The main form, not the last visible window, decides when the program ends: closing the
+  // login dialog or an error box must not end it.
+  setQuitOnLastWindowClosed(false);
+  QIcon icon;
+  icon.addFile(QStringLiteral(":/icons/MAINICON_16.png"));
+  icon.addFile(QStringLiteral(":/icons/MAINICON.png"));
+  setWindowIcon(icon);
+  // Lets desktop shells match the windows to the installed desktop entry and its icon.
+  setDesktopFileName(QStringLiteral("userdesk"));
+}
+
+TApplication::~TApplication() {
+  shutdown();
+  Application = nullptr;
+}
+
+void TApplication::initialize() {
+  mustFinaliseDataAccess_ = userdesk::data::initialiseDataAccess();
+}
+
+void TApplication::setTitle(const userdesk::Text& title) {
+  title_ = title;
+}
+
+void TApplication::adoptForm(QWidget* form, std::function<void()> resetReference) {
+  forms_.push_back({form, std::move(resetReference)});
+  if (!mainForm_) mainForm_ = form;
+}
+
+void TApplication::run() {
+  if (!mainForm_) return;
+  mainForm_->show();
+  exec();
+}
+
+void TApplication::terminate() {
+  quit();
+}
+
+void TApplication::cancelMouseCapture() {
+  // A popup (menu, drop-down list) and an explicit mouse grab are both the capture that a
+  // modal box must not leave behind; a held-down button is released without a click.
+  while (QWidget* popup = activePopupWidget()) popup->close();
+  if (QWidget* grabber = QWidget::mouseGrabber()) {
+    grabber->releaseMouse();
+    if (auto* button = qobject_cast<QAbstractButton*>(grabber)) button->setDown(false);
+  }
+}
+
+void TApplication::reportError(const std::exception_ptr& error, QObject* /*sender*/) {
+  cancelMouseCapture();
+  try {
+    std::rethrow_exception(error);
+  } catch (const userdesk::EAbort&) {
+  } catch (const userdesk::Exception& e) {
+    userdesk::app::showErrorBox(title_, e.message());
+  } catch (...) {
+    showFatalBox(error, __builtin_return_address(0));
+  }
+}
+
+void TApplication::fatalReport(const std::exception_ptr& error) {
+  showFatalBox(error, __builtin_return_address(0));
+  exitCode_ = 1;
+}
+
+void TApplication::showFatalBox(const std::exception_ptr& error, const void* fallbackAddress) {
+  userdesk::Text message;
+  const void* address = fallbackAddress;
+  try {
+    std::rethrow_exception(error);
+  } catch (const userdesk::Exception& e) {
+    message = e.message();
+    address = e.address();
+  } catch (...) {
+  }
+  const userdesk::app::CodeLocation location = userdesk::app::locateCode(address);
+  userdesk::app::showFatalErrorBox(userdesk::app::fatalErrorText(
+      userdesk::app::errorClassName(error), location.moduleName, location.offset, message));
+}
+
+void TApplication::shutdown() {
+  for (QWidget* window : topLevelWidgets()) window->hide();
+  // Last created first; each form destroys its own controls and components.
+  for (auto it = forms_.rbegin(); it != forms_.rend(); ++it) {
+    delete it->form.data();
+    it->resetReference();
+  }
+  forms_.clear();
+  if (mustFinaliseDataAccess_) userdesk::data::finaliseDataAccess();
+  mustFinaliseDataAccess_ = false;
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    const bool result = QApplication::notify(receiver, event);
+    // Closing the main form ends the program; nothing can veto it after the close went through.
+    if (event->type() == QEvent::Close && event->isAccepted() && receiver == mainForm_) terminate();
+    return result;
+  } catch (...) {
+    reportError(std::current_exception(), this);
+    return false;
+  }
+}

@@ -1,0 +1,37 @@
+#include "app/message_boxes.h"
+
+#include "app/error_texts.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace userdesk::app {
+
+namespace {
+
+void showModalBox(QMessageBox::Icon icon, const Text& caption, const Text& text) {
+  QMessageBox box(icon, toQString(caption), toQString(text), QMessageBox::Ok);
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
+}
+
+}  // namespace
+
+void showErrorBox(const Text& title, const Text& message) {
+  const QPointer<QWidget> active = QApplication::activeWindow();
+  const QPointer<QWidget> focus = QApplication::focusWidget();
+  showModalBox(QMessageBox::Critical, title, errorBoxText(message));
+  if (active) active->activateWindow();
+  if (focus) focus->setFocus(Qt::OtherFocusReason);
+}
+
+void showFatalErrorBox(const Text& text) {
+  showModalBox(QMessageBox::Critical, "Application Error", text);
+}
+
+void showLastResortBox(const Text& text) {
+  showModalBox(QMessageBox::NoIcon, "Error", text);
+}
+
+}  // namespace userdesk::app

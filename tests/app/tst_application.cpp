@@ -1,0 +1,175 @@
+#include "app/application.h"
+#include "data/exceptions.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <clocale>
+#include <memory>
+#include <optional>
+
+namespace {
+
+struct ShownBox {
+  QString caption;
+  QString text;
+  QMessageBox::Icon icon;
+  QMessageBox::StandardButtons buttons;
+  Qt::WindowModality modality;
+};
+
+// Records the next modal message box once it is open and presses its OK button.
+class BoxWatcher {
+ public:
+  BoxWatcher() {
+    QTimer::singleShot(0, [this] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        box_ = ShownBox{box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+                        box->windowModality()};
+        box->button(QMessageBox::Ok)->click();
+      }
+      done_ = true;
+    });
+  }
+  // The box that was shown, if any; lets pending events run first.
+  const std::optional<ShownBox>& box() {
+    while (!done_) QCoreApplication::processEvents();
+    return box_;
+  }
+
+ private:
+  std::optional<ShownBox> box_;
+  bool done_ = false;
+};
+
+// Throws when it receives the event type given.
+class ThrowingObject : public QObject {
+ public:
+  bool event(QEvent* event) override {
+    if (event->type() == QEvent::User) throw userdesk::Exception("Posted event failed");
+    if (event->type() == QEvent::User + 1) ++handled;
+    return QObject::event(event);
+  }
+  int handled = 0;
+};
+
+class FailingForm : public QWidget {
+ public:
+  FailingForm() { throw userdesk::EResNotFound("TFAILINGFORM"); }
+};
+
+FailingForm* failingForm = nullptr;
+QWidget* plainForm = nullptr;
+
+}  // namespace
+
+class TestApplication : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { Application->setTitle("Velmora+ADO+MyOledb"); }
+
+  void reportError_data() {
+    QTest::addColumn<std::exception_ptr>("error");
+    QTest::addColumn<bool>("boxShown");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("standard error gets a period")
+        << std::make_exception_ptr(
+               userdesk::Exception("ADOTable1: Cannot modify a read-only dataset"))
+        << true << "Velmora+ADO+MyOledb"
+        << "ADOTable1: Cannot modify a read-only dataset.";
+    QTest::newRow("empty message")
+        << std::make_exception_ptr(userdesk::Exception("")) << true << "Velmora+ADO+MyOledb"
+        << "";
+    QTest::newRow("abort is silent") << std::make_exception_ptr(userdesk::EAbort()) << false << ""
+                                     << "";
+    QTest::newRow("other object: fatal box, empty message line")
+        << std::make_exception_ptr(42) << true << "Application Error"
+        << "Exception int in module app_tst_application at ";
+  }
+
+  void reportError() {
+    QFETCH(std::exception_ptr, error);
+    QFETCH(bool, boxShown);
+    QFETCH(QString, caption);
+    QFETCH(QString, text);
+
+    BoxWatcher watcher;
+    Application->reportError(error, nullptr);
+    const std::optional<ShownBox>& box = watcher.box();
+    QCOMPARE(box.has_value(), boxShown);
+    if (!box) return;
+    QCOMPARE(box->caption, caption);
+    if (caption == "Application Error") {
+      QVERIFY2(box->text.startsWith(text), qPrintable(box->text));
+      QVERIFY2(box->text.endsWith(".\r\n\r\n"), qPrintable(box->text));
+      QCOMPARE(box->text.size(), text.size() + 8 + 5);
+    } else {
+      QCOMPARE(box->text, text);
+    }
+    QCOMPARE(box->icon, QMessageBox::Critical);
+    QCOMPARE(box->buttons, QMessageBox::Ok);
+    QCOMPARE(box->modality, Qt::ApplicationModal);
+    QCOMPARE(Application->exitCode(), 0);
+  }
+
+  void errorInEventHandlerIsShownAndLoopGoesOn() {
+    ThrowingObject object;
+    QCoreApplication::postEvent(&object, new QEvent(QEvent::User));
+    QCoreApplication::postEvent(&object, new QEvent(QEvent::Type(QEvent::User + 1)));
+    BoxWatcher watcher;
+    QCoreApplication::processEvents();
+    const std::optional<ShownBox>& box = watcher.box();
+    QVERIFY(box.has_value());
+    QCOMPARE(box->text, QStringLiteral("Posted event failed."));
+    QCoreApplication::processEvents();
+    QCOMPARE(object.handled, 1);
+  }
+
+  void failedFormCreationResetsReference() {
+    failingForm = reinterpret_cast<FailingForm*>(this);
+    QVERIFY_THROWS_EXCEPTION(userdesk::EResNotFound, Application->createForm(failingForm));
+    QCOMPARE(failingForm, nullptr);
+    QCOMPARE(Application->mainForm(), nullptr);
+  }
+
+  void closingMainFormEndsRun() {
+    Application->createForm(plainForm);
+    QCOMPARE(Application->mainForm(), plainForm);
+    QTimer::singleShot(0, [] {
+      QVERIFY(plainForm->isVisible());
+      plainForm->close();
+    });
+    Application->run();
+    QVERIFY(!plainForm->isVisible());
+    Application->shutdown();
+    QCOMPARE(plainForm, nullptr);
+    QCOMPARE(Application->exitCode(), 0);
+  }
+
+  // Last: the fatal report sets the exit code for good.
+  void fatalReportShowsFatalBoxAndSetsExitCode1() {
+    BoxWatcher watcher;
+    Application->fatalReport(std::make_exception_ptr(userdesk::Exception("Error creating object")));
+    const std::optional<ShownBox>& box = watcher.box();
+    QVERIFY(box.has_value());
+    QCOMPARE(box->caption, QStringLiteral("Application Error"));
+    QVERIFY2(box->text.startsWith("Exception Exception in module app_tst_application at "),
+             qPrintable(box->text));
+    QVERIFY(box->text.endsWith(".\r\nError creating object.\r\n"));
+    QCOMPARE(Application->exitCode(), 1);
+  }
+};
+
+int main(int argc, char* argv[]) {
+  std::setlocale(LC_ALL, "C.UTF-8");
+  TApplication application(argc, argv);
+  TestApplication test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_application.moc"
