@@ -1,12 +1,15 @@
 #include "data/data_access.h"
 
+#include "data/mysql/library.h"
+
 namespace userdesk::data {
 
-// The client library needs no process-wide set-up yet; these become its init and end calls.
 bool initialiseDataAccess() {
-  return true;
+  return mysql::initialiseLibrary();
 }
 
-void finaliseDataAccess() {}
+void finaliseDataAccess() {
+  mysql::finaliseLibrary();
+}
 
 }  // namespace userdesk::data

@@ -1,0 +1,126 @@
+#include "data/ado_connection.h"
+
+#include <algorithm>
+
+#include "data/ado_table.h"
+#include "data/db_errors.h"
+#include "data/hooks.h"
+#include "data/mysql/connection.h"
+#include "data/mysql/error.h"
+
+namespace userdesk {
+
+namespace {
+
+void wipe(QString& secret) {
+  secret.fill(QChar(u'\0'));
+  secret.clear();
+}
+
+}  // namespace
+
+const QString TADOConnection::kDefaultConnectionString = QStringLiteral(
+    "Provider=MySqlProv.3.0;Data Source=test;Integrated Security=\"\";Password=\"\";"
+    "User ID=root;Location=localhost;Extended Properties=\"\"");
+
+TADOConnection::TADOConnection(QObject* owner)
+    : TComponent(owner), connection_(std::make_unique<mysql::Connection>()) {}
+
+TADOConnection::~TADOConnection() {
+  for (TADOTable* table : std::vector<TADOTable*>(clients_)) table->setConnection(nullptr);
+  close();
+}
+
+QString TADOConnection::connectionString() const {
+  return QString::fromStdString(connection_->connectionString());
+}
+
+void TADOConnection::setConnectionString(const QString& text) {
+  connection_->setConnectionString(text.toStdString());
+}
+
+int TADOConnection::connectionTimeout() const {
+  return connection_->connectTimeout();
+}
+
+void TADOConnection::setConnectionTimeout(int seconds) {
+  connection_->setConnectTimeout(seconds);
+}
+
+void TADOConnection::setMode(const QString& mode) {
+  mode_ = mode;
+}
+
+QString TADOConnection::provider() const {
+  return QString::fromStdString(connection_->provider());
+}
+
+void TADOConnection::setProvider(const QString& provider) {
+  connection_->setProvider(provider.toStdString());
+}
+
+bool TADOConnection::isConnected() const {
+  return loading_ ? streamedConnected_ : connection_->isOpen();
+}
+
+void TADOConnection::setConnected(bool on) {
+  if (loading_) {
+    streamedConnected_ = on;
+    return;
+  }
+  if (on)
+    open();
+  else
+    close();
+}
+
+void TADOConnection::open() {
+  if (connection_->isOpen()) return;
+  loading_ = false;
+  connection_->setConnectHandler([this](mysql::ConnectEvent& event) {
+    if (!loginPrompt_ || !userdesk::loginPrompt()) return;
+    QString user;
+    QString password;
+    const bool accepted = userdesk::loginPrompt()(
+        objectName(), QString::fromStdString(event.connectionString), user, password);
+    if (!accepted) {
+      event.cancel = true;
+    } else {
+      event.userName = user.toStdString();
+      event.password = password.toStdString();
+    }
+    wipe(user);
+    wipe(password);
+  });
+  try {
+    connection_->open();
+  } catch (const mysql::Error& error) {
+    raiseDataAccessError(error);
+  }
+}
+
+void TADOConnection::close() {
+  connection_->close();
+}
+
+void TADOConnection::loaded() {
+  const bool connect = streamedConnected_;
+  loading_ = false;
+  if (!connect) return;
+  try {
+    open();
+  } catch (...) {
+    reportError(std::current_exception(), this);
+  }
+}
+
+void TADOConnection::registerClient(TADOTable* table) {
+  if (std::find(clients_.begin(), clients_.end(), table) == clients_.end())
+    clients_.push_back(table);
+}
+
+void TADOConnection::unregisterClient(TADOTable* table) {
+  clients_.erase(std::remove(clients_.begin(), clients_.end(), table), clients_.end());
+}
+
+}  // namespace userdesk

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+#include "data/component.h"
+
+namespace userdesk {
+
+namespace mysql {
+class Connection;
+}
+
+class TADOTable;
+
+// The database connection of a window: opens in its loaded step when Connected is declared,
+// runs the login step at every connect attempt, and closes when destroyed.
+class TADOConnection : public TComponent {
+  Q_OBJECT
+  Q_PROPERTY(QString ConnectionString READ connectionString WRITE setConnectionString)
+  Q_PROPERTY(int ConnectionTimeout READ connectionTimeout WRITE setConnectionTimeout)
+  Q_PROPERTY(QString Mode READ mode WRITE setMode)
+  Q_PROPERTY(QString Provider READ provider WRITE setProvider)
+  Q_PROPERTY(bool Connected READ isConnected WRITE setConnected)
+  Q_PROPERTY(bool LoginPrompt READ loginPrompt WRITE setLoginPrompt)
+  Q_PROPERTY(bool KeepConnection READ keepConnection WRITE setKeepConnection)
+
+ public:
+  // The connection string in force when the configuration names none.
+  static const QString kDefaultConnectionString;
+
+  explicit TADOConnection(QObject* owner = nullptr);
+  ~TADOConnection() override;
+
+  QString connectionString() const;
+  void setConnectionString(const QString& text);
+  int connectionTimeout() const;
+  void setConnectionTimeout(int seconds);
+  // Read and write is the only mode the data-access layer offers; "cmReadWrite" or "cmUnknown".
+  QString mode() const { return mode_; }
+  void setMode(const QString& mode);
+  QString provider() const;
+  void setProvider(const QString& provider);
+  bool loginPrompt() const { return loginPrompt_; }
+  void setLoginPrompt(bool on) { loginPrompt_ = on; }
+  bool keepConnection() const { return keepConnection_; }
+  void setKeepConnection(bool on) { keepConnection_ = on; }
+
+  // While loading: only records the declared value. Afterwards opens or closes.
+  bool isConnected() const;
+  void setConnected(bool on);
+
+  // Runs a connect attempt (with the login step) unless already open. Throws EOleException.
+  void open();
+  void close();
+
+  void loaded() override;
+
+  void registerClient(TADOTable* table);
+  void unregisterClient(TADOTable* table);
+
+  mysql::Connection& handle() { return *connection_; }
+
+ private:
+  std::unique_ptr<mysql::Connection> connection_;
+  QString mode_ = QStringLiteral("cmUnknown");
+  bool loginPrompt_ = true;
+  bool keepConnection_ = true;
+  bool loading_ = true;
+  bool streamedConnected_ = false;
+  std::vector<TADOTable*> clients_;
+};
+
+}  // namespace userdesk

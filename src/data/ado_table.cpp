@@ -1,0 +1,470 @@
+#include "data/ado_table.h"
+
+#include <algorithm>
+
+#include "data/ado_connection.h"
+#include "data/data_source.h"
+#include "data/db_errors.h"
+#include "data/hooks.h"
+#include "data/mysql/connection.h"
+#include "data/mysql/error.h"
+#include "data/mysql/recordset.h"
+
+namespace userdesk {
+
+namespace {
+
+const char* const kClosed = "Cannot perform this operation on a closed dataset";
+const char* const kNotEditing = "Dataset not in edit or insert mode";
+const char* const kReadOnly = "Cannot modify a read-only dataset";
+const char* const kEmpty = "Cannot perform this operation on an empty dataset";
+
+}  // namespace
+
+TADOTable::TADOTable(QObject* owner) : TComponent(owner) {}
+
+TADOTable::~TADOTable() {
+  closeCursor();
+  for (TField* field : std::vector<TField*>(fields_)) field->setDataSet(nullptr);
+  for (TDataSource* source : std::vector<TDataSource*>(sources_)) source->setDataSet(nullptr);
+  setConnection(nullptr);
+}
+
+void TADOTable::setConnection(TADOConnection* connection) {
+  if (connection == connection_) return;
+  if (connection_) connection_->unregisterClient(this);
+  connection_ = connection;
+  if (connection_) connection_->registerClient(this);
+}
+
+void TADOTable::setActive(bool on) {
+  if (loading_) {
+    streamedActive_ = on;
+    return;
+  }
+  if (on)
+    open();
+  else
+    close();
+}
+
+void TADOTable::loaded() {
+  loading_ = false;
+  if (!streamedActive_) return;
+  try {
+    open();
+  } catch (...) {
+    reportError(std::current_exception(), this);
+  }
+}
+
+TField* TADOTable::findField(const QString& name) const {
+  for (TField* field : fields_)
+    if (field->fieldName().compare(name, Qt::CaseInsensitive) == 0) return field;
+  return nullptr;
+}
+
+void TADOTable::addField(TField* field) {
+  if (std::find(fields_.begin(), fields_.end(), field) == fields_.end()) fields_.push_back(field);
+}
+
+// Taking a field away from an open table closes it first, silently: nothing is written.
+void TADOTable::removeField(TField* field) {
+  closeCursor();
+  fields_.erase(std::remove(fields_.begin(), fields_.end(), field), fields_.end());
+}
+
+void TADOTable::addDataSource(TDataSource* source) {
+  if (std::find(sources_.begin(), sources_.end(), source) == sources_.end())
+    sources_.push_back(source);
+}
+
+void TADOTable::removeDataSource(TDataSource* source) {
+  sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
+}
+
+// --- state ------------------------------------------------------------------------------
+
+void TADOTable::fail(const char* message) const {
+  throw EDatabaseError(prefixedMessage(*this, message));
+}
+
+void TADOTable::checkActive() const {
+  if (!isActive()) fail(kClosed);
+}
+
+void TADOTable::checkEditing() const {
+  if (!isEditing(state_)) fail(kNotEditing);
+}
+
+void TADOTable::checkCanModify() const {
+  if (!canModify()) fail(kReadOnly);
+}
+
+bool TADOTable::isEmpty() const {
+  return rowCount() == 0;
+}
+
+bool TADOTable::canModify() const {
+  return recordset_ && recordset_->isUpdatable();
+}
+
+int TADOTable::recordCount() const {
+  return recordset_ ? static_cast<int>(recordset_->recordCount()) : 0;
+}
+
+int TADOTable::rowCount() const {
+  return recordCount() + (state_ == DataSetState::Insert ? 1 : 0);
+}
+
+int TADOTable::recNo() const {
+  if (!isActive() || state_ == DataSetState::Insert || current_ < 0) return -1;
+  return current_ + 1;
+}
+
+int TADOTable::recordIndex(int row) const {
+  if (state_ != DataSetState::Insert) return row;
+  if (row == insertAt_) return -1;
+  return row > insertAt_ ? row - 1 : row;
+}
+
+void TADOTable::notify(DataEvent event, TField* field, int info) {
+  for (TDataSource* source : std::vector<TDataSource*>(sources_))
+    source->dataEvent(event, field, info);
+}
+
+void TADOTable::setState(DataSetState state) {
+  if (state == state_) return;
+  state_ = state;
+  modified_ = false;
+  notify(DataEvent::StateChanged);
+}
+
+void TADOTable::resetEdit() {
+  editBuffer_.clear();
+  modifiedFields_.clear();
+  insertAt_ = -1;
+}
+
+// After a change of the rows the flags start anew; an empty table is at both ends.
+void TADOTable::resetFlagsAfterChange() {
+  bof_ = eof_ = isEmpty();
+}
+
+// --- values -------------------------------------------------------------------------------
+
+const TADOTable::RowBuffer& TADOTable::buffer(int record) const {
+  RowBuffer& row = cache_[record];
+  if (row.empty()) row.resize(fields_.size());
+  return row;
+}
+
+FieldValue TADOTable::rowValue(int row, const TField* field) const {
+  if (!isActive() || row < 0 || row >= rowCount() || field->columnIndex() < 0) return std::nullopt;
+  const std::size_t index =
+      static_cast<std::size_t>(std::find(fields_.begin(), fields_.end(), field) - fields_.begin());
+  if (index >= fields_.size()) return std::nullopt;
+  if (row == current_ && isEditing(state_) && editBuffer_[index].read)
+    return editBuffer_[index].value;
+  const int record = recordIndex(row);
+  if (record < 0) return std::nullopt;  // the new row: nothing set yet
+  const RowBuffer& cached = buffer(record);
+  Slot& slot = const_cast<Slot&>(cached[index]);
+  if (!slot.read) {
+    slot.value = field->fromStored(recordset_->valueAt(
+        static_cast<std::size_t>(record), static_cast<std::size_t>(field->columnIndex())));
+    slot.read = true;
+  }
+  return slot.value;
+}
+
+FieldValue TADOTable::fieldValue(const TField* field) const {
+  return current_ < 0 ? std::nullopt : rowValue(current_, field);
+}
+
+void TADOTable::setFieldValue(TField* field, FieldValue value) {
+  checkEditing();
+  const auto position = std::find(fields_.begin(), fields_.end(), field);
+  if (position == fields_.end()) return;
+  Slot& slot = editBuffer_[static_cast<std::size_t>(position - fields_.begin())];
+  slot.value = std::move(value);
+  slot.read = true;
+  if (std::find(modifiedFields_.begin(), modifiedFields_.end(), field) == modifiedFields_.end())
+    modifiedFields_.push_back(field);
+  modified_ = true;
+  notify(DataEvent::FieldChanged, field);
+}
+
+void TADOTable::releaseUnusedBuffers() const {
+  std::erase_if(cache_, [this](const auto& entry) {
+    const int record = entry.first;
+    for (TDataSource* source : sources_)
+      if (source->showsRecord(record)) return false;
+    return record != recordIndex(current_);
+  });
+}
+
+// --- open and close -----------------------------------------------------------------------
+
+void TADOTable::open() {
+  if (isActive()) return;
+  loading_ = false;
+  if (!connection_) fail("Missing Connection or ConnectionString");
+  connection_->open();
+  try {
+    recordset_ = std::make_unique<mysql::Recordset>(
+        mysql::Recordset::openTable(connection_->handle(), tableName_.toStdString()));
+  } catch (const mysql::Error& error) {
+    raiseDataAccessError(error);
+  }
+  try {
+    for (TField* field : fields_) {
+      const int column = recordset_->columnIndex(field->fieldName().toStdString());
+      if (column < 0) fail(("Field '" + field->displayName() + "' not found").constData());
+      field->bind(column, recordset_->columns()[static_cast<std::size_t>(column)]);
+    }
+  } catch (...) {
+    closeCursor();
+    throw;
+  }
+  cache_.clear();
+  current_ = recordCount() > 0 ? 0 : -1;
+  bof_ = true;
+  eof_ = isEmpty();
+  state_ = DataSetState::Browse;
+  notify(DataEvent::StateChanged);
+  notify(DataEvent::DataSetChanged);
+}
+
+void TADOTable::closeCursor() {
+  for (TField* field : fields_) field->unbind();
+  recordset_.reset();
+  resetEdit();
+  cache_.clear();
+  current_ = -1;
+  bof_ = eof_ = false;
+  modified_ = false;
+  state_ = DataSetState::Inactive;
+}
+
+void TADOTable::close() {
+  if (!isActive()) return;
+  closeCursor();
+  notify(DataEvent::StateChanged);
+}
+
+// --- moves --------------------------------------------------------------------------------
+
+void TADOTable::moveTo(int row, bool bofAtStart, bool eofAtEnd) {
+  const int from = current_;
+  current_ = row;
+  bof_ = bofAtStart;
+  eof_ = eofAtEnd;
+  notify(DataEvent::DataSetScrolled, nullptr, current_ - from);
+}
+
+void TADOTable::first() {
+  checkBrowseMode();
+  moveTo(isEmpty() ? -1 : 0, true, isEmpty());
+}
+
+void TADOTable::last() {
+  checkBrowseMode();
+  moveTo(rowCount() - 1, isEmpty(), true);
+}
+
+void TADOTable::next() {
+  moveBy(1);
+}
+
+void TADOTable::prior() {
+  moveBy(-1);
+}
+
+int TADOTable::moveBy(int distance) {
+  checkBrowseMode();
+  if (isEmpty()) {
+    moveTo(-1, true, true);
+    return 0;
+  }
+  const int target = std::clamp(current_ + distance, 0, rowCount() - 1);
+  const int moved = target - current_;
+  // The end flag is set only by a move that could not go as far as asked.
+  moveTo(target, distance < 0 && moved != distance, distance > 0 && moved != distance);
+  return moved;
+}
+
+void TADOTable::setRecNo(int number) {
+  checkBrowseMode();
+  if (number == recNo()) return;
+  try {
+    recordset_->setRecordNumber(static_cast<std::size_t>(std::max(number, 0)));
+  } catch (const mysql::Error& error) {
+    raiseDataAccessError(error);
+  }
+  current_ = number - 1;
+  bof_ = eof_ = false;
+  // The rows shown are read again with this row in the middle.
+  notify(DataEvent::DataSetChanged, nullptr, 1);
+}
+
+// --- edit, insert, post, cancel -----------------------------------------------------------
+
+void TADOTable::checkBrowseMode() {
+  checkActive();
+  notify(DataEvent::CheckBrowseMode);
+  if (!isEditing(state_)) return;
+  notify(DataEvent::UpdateRecord);
+  if (modified_)
+    post();
+  else
+    cancel();
+}
+
+void TADOTable::updateRecord() {
+  checkEditing();
+  notify(DataEvent::UpdateRecord);
+}
+
+void TADOTable::edit() {
+  if (isEditing(state_)) return;
+  checkActive();
+  if (isEmpty()) {
+    insert();
+    return;
+  }
+  checkBrowseMode();
+  checkCanModify();
+  resetEdit();
+  editBuffer_.resize(fields_.size());
+  setState(DataSetState::Edit);
+}
+
+void TADOTable::startInsert(InsertPlace place) {
+  checkActive();
+  checkBrowseMode();
+  checkCanModify();
+  resetEdit();
+  editBuffer_.assign(fields_.size(), Slot{true, std::nullopt});
+  // Insert: before the current row (the one the browse check left current); append: at the end.
+  insertAt_ = place == InsertPlace::BeforeCurrent ? std::max(current_, 0) : recordCount();
+  current_ = insertAt_;
+  state_ = DataSetState::Insert;
+  modified_ = false;
+  bof_ = eof_ = false;
+  notify(DataEvent::DataSetChanged);
+  notify(DataEvent::StateChanged);
+}
+
+void TADOTable::insert() {
+  startInsert(InsertPlace::BeforeCurrent);
+}
+
+void TADOTable::append() {
+  startInsert(InsertPlace::AtEnd);
+}
+
+void TADOTable::writePending() {
+  const bool inserting = state_ == DataSetState::Insert;
+  try {
+    if (inserting)
+      recordset_->addNew(static_cast<std::size_t>(insertAt_));
+    else
+      recordset_->setRecordNumber(static_cast<std::size_t>(current_) + 1);
+    for (TField* field : modifiedFields_) {
+      const auto& column = recordset_->columns()[static_cast<std::size_t>(field->columnIndex())];
+      if (!column.updatable) continue;
+      const std::size_t index = static_cast<std::size_t>(
+          std::find(fields_.begin(), fields_.end(), field) - fields_.begin());
+      const std::optional<std::string> stored = field->toStored(editBuffer_[index].value);
+      recordset_->setValue(static_cast<std::size_t>(field->columnIndex()),
+                           stored ? mysql::Recordset::Value(*stored) : std::nullopt);
+    }
+    recordset_->update();
+  } catch (const mysql::Error& error) {
+    recordset_->cancelUpdate();
+    raiseDataAccessError(error);
+  }
+}
+
+void TADOTable::post() {
+  if (!isEditing(state_)) fail(kNotEditing);
+  updateRecord();
+  if (state_ == DataSetState::Insert || !modifiedFields_.empty()) writePending();
+  const bool inserted = state_ == DataSetState::Insert;
+  if (inserted) {
+    current_ = static_cast<int>(recordset_->recordNumber()) - 1;
+    cache_.clear();  // the rows after the new one moved down
+  } else {
+    cache_.erase(current_);
+  }
+  resetEdit();
+  state_ = DataSetState::Browse;
+  modified_ = false;
+  if (inserted) resetFlagsAfterChange();
+  notify(DataEvent::StateChanged);
+  notify(DataEvent::DataSetChanged);
+}
+
+void TADOTable::cancel() {
+  if (!isEditing(state_)) return;
+  const bool inserting = state_ == DataSetState::Insert;
+  resetEdit();
+  state_ = DataSetState::Browse;
+  modified_ = false;
+  if (inserting) {
+    current_ = std::min(current_, recordCount() - 1);
+    resetFlagsAfterChange();
+  }
+  notify(DataEvent::StateChanged);
+  notify(DataEvent::DataSetChanged);
+}
+
+// --- delete and refresh -------------------------------------------------------------------
+
+void TADOTable::deleteRecord() {
+  checkActive();
+  if (state_ == DataSetState::Insert) {
+    cancel();
+    return;
+  }
+  if (isEmpty()) fail(kEmpty);
+  try {
+    recordset_->cancelUpdate();
+    recordset_->setRecordNumber(static_cast<std::size_t>(current_) + 1);
+    recordset_->deleteCurrent();
+  } catch (const mysql::Error& error) {
+    recordset_->cancelUpdate();
+    raiseDataAccessError(error);
+  }
+  resetEdit();
+  cache_.clear();
+  state_ = DataSetState::Browse;
+  modified_ = false;
+  current_ = std::min(current_, recordCount() - 1);
+  resetFlagsAfterChange();
+  notify(DataEvent::StateChanged);
+  notify(DataEvent::DataSetChanged);
+}
+
+void TADOTable::refresh() {
+  checkBrowseMode();
+  try {
+    if (current_ >= 0) recordset_->setRecordNumber(static_cast<std::size_t>(current_) + 1);
+    recordset_->requery();
+  } catch (const mysql::Error& error) {
+    rereadRows();  // what is shown is read again, also after a failure
+    raiseDataAccessError(error);
+  }
+  rereadRows();
+}
+
+void TADOTable::rereadRows() {
+  cache_.clear();
+  const std::size_t number = recordset_->recordNumber();
+  current_ = number > 0 ? static_cast<int>(number) - 1 : std::min(current_, recordCount() - 1);
+  resetFlagsAfterChange();
+  notify(DataEvent::DataSetChanged);
+}
+
+}  // namespace userdesk

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "data/component.h"
+#include "data/data_event.h"
+#include "data/field.h"
+
+namespace userdesk {
+
+namespace mysql {
+class Recordset;
+}
+
+class TADOConnection;
+class TDataSource;
+
+// A table dataset: every row of one table held on the client, the current row, the dataset
+// state and the pending values of a row being edited or inserted. Controls reach it through a
+// TDataSource and are told of every change through their data links.
+//
+// Rows shown: the table's rows in cursor order plus, in insert state, the new row at its place;
+// row indexes in rowCount()/currentRow()/rowValue() count these rows from 0.
+class TADOTable : public TComponent {
+  Q_OBJECT
+  Q_PROPERTY(bool Active READ isActive WRITE setActive)
+  Q_PROPERTY(userdesk::TADOConnection* Connection READ connection WRITE setConnection)
+  Q_PROPERTY(QString TableName READ tableName WRITE setTableName)
+  Q_PROPERTY(QString CursorType READ cursorType WRITE setCursorType)
+
+ public:
+  explicit TADOTable(QObject* owner = nullptr);
+  ~TADOTable() override;
+
+  // --- settings ------------------------------------------------------------------------
+  TADOConnection* connection() const { return connection_; }
+  void setConnection(TADOConnection* connection);
+  QString tableName() const { return tableName_; }
+  void setTableName(const QString& name) { tableName_ = name; }
+  QString cursorType() const { return cursorType_; }
+  void setCursorType(const QString& type) { cursorType_ = type; }
+  // While loading only records the declared value; afterwards opens or closes.
+  bool isActive() const { return state_ != DataSetState::Inactive; }
+  void setActive(bool on);
+  void loaded() override;
+
+  // --- fields --------------------------------------------------------------------------
+  const std::vector<TField*>& fields() const { return fields_; }
+  // Matched without regard to letter case; nullptr when there is none.
+  TField* findField(const QString& name) const;
+
+  // --- state ---------------------------------------------------------------------------
+  DataSetState state() const { return state_; }
+  bool bof() const { return bof_; }
+  bool eof() const { return eof_; }
+  bool isModified() const { return modified_; }
+  bool isEmpty() const;
+  bool canModify() const;
+  // Rows in the cursor (a pending new row not counted).
+  int recordCount() const;
+  // 1-based position of the current row; -1 while empty, inactive or inserting.
+  int recNo() const;
+  // Go to record number n: browse check, then position; throws EOleException when out of range.
+  void setRecNo(int number);
+  // The fields changed since entering edit or insert state, in the order first changed.
+  const std::vector<TField*>& modifiedFields() const { return modifiedFields_; }
+
+  // --- operations ----------------------------------------------------------------------
+  void open();
+  // Closes without writing anything; pending values are dropped.
+  void close();
+  void first();
+  void last();
+  void next();
+  void prior();
+  // Moves by n rows (negative: back); returns how far it moved.
+  int moveBy(int distance);
+  void edit();
+  void insert();
+  void append();
+  void post();
+  void cancel();
+  void deleteRecord();
+  void refresh();
+  void checkBrowseMode();
+  // Asks the controls to hand over pending input; only in edit or insert state.
+  void updateRecord();
+
+  // --- rows shown, for data links ------------------------------------------------------
+  int rowCount() const;
+  // -1 when there is no current row.
+  int currentRow() const { return current_; }
+  FieldValue rowValue(int row, const TField* field) const;
+  // Rows whose buffers the table holds now (the rows the controls show, and the current one).
+  std::size_t bufferedRowCount() const { return cache_.size(); }
+
+  // --- for fields and data sources ------------------------------------------------------
+  FieldValue fieldValue(const TField* field) const;
+  void setFieldValue(TField* field, FieldValue value);
+  // Throws "Dataset not in edit or insert mode" outside edit and insert state.
+  void checkEditing() const;
+  void addField(TField* field);
+  void removeField(TField* field);
+  void addDataSource(TDataSource* source);
+  void removeDataSource(TDataSource* source);
+  // Called by a data link whose window changed: buffers outside every window are let go.
+  void releaseUnusedBuffers() const;
+
+ private:
+  struct Slot {
+    bool read = false;
+    FieldValue value;
+  };
+  using RowBuffer = std::vector<Slot>;
+
+  void checkActive() const;
+  void checkCanModify() const;
+  [[noreturn]] void fail(const char* message) const;
+  void notify(DataEvent event, TField* field = nullptr, int info = 0);
+  // The cursor row behind a row shown; -1 for the pending new row.
+  int recordIndex(int row) const;
+  const RowBuffer& buffer(int record) const;
+  void setState(DataSetState state);
+  void resetEdit();
+  void resetFlagsAfterChange();
+  enum class InsertPlace { BeforeCurrent, AtEnd };
+  void startInsert(InsertPlace place);
+  void rereadRows();
+  void writePending();
+  void moveTo(int row, bool bofAtStart, bool eofAtEnd);
+  void closeCursor();
+
+  TADOConnection* connection_ = nullptr;
+  QString tableName_;
+  QString cursorType_ = QStringLiteral("ctKeyset");
+  bool loading_ = true;
+  bool streamedActive_ = false;
+
+  std::vector<TField*> fields_;
+  std::vector<TDataSource*> sources_;
+  std::unique_ptr<mysql::Recordset> recordset_;
+
+  DataSetState state_ = DataSetState::Inactive;
+  int current_ = -1;
+  bool bof_ = false;
+  bool eof_ = false;
+  bool modified_ = false;
+  int insertAt_ = -1;
+  RowBuffer editBuffer_;
+  std::vector<TField*> modifiedFields_;
+  mutable std::unordered_map<int, RowBuffer> cache_;  // cursor row -> converted values
+};
+
+}  // namespace userdesk

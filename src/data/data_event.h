@@ -1,0 +1,21 @@
+#pragma once
+
+namespace userdesk {
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+inline bool isEditing(DataSetState state) {
+  return state == DataSetState::Edit || state == DataSetState::Insert;
+}
+
+// What a table tells its data sources, and they their data links.
+enum class DataEvent {
+  StateChanged,     // inactive, browse, edit or insert
+  DataSetChanged,   // the rows shown changed: open, insert, post, cancel, delete, refresh
+  DataSetScrolled,  // the current row moved
+  FieldChanged,     // a field of the current row changed (the field comes with it)
+  UpdateRecord,     // hand over pending input now
+  CheckBrowseMode,  // a browse check is running
+};
+
+}  // namespace userdesk

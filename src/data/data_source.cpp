@@ -1,0 +1,165 @@
+#include "data/data_source.h"
+
+#include <algorithm>
+
+#include "data/ado_table.h"
+
+namespace userdesk {
+
+TDataSource::TDataSource(QObject* owner) : TComponent(owner) {}
+
+TDataSource::~TDataSource() {
+  for (TDataLink* link : std::vector<TDataLink*>(links_)) link->setDataSource(nullptr);
+  setDataSet(nullptr);
+}
+
+void TDataSource::setDataSet(TADOTable* table) {
+  if (table == dataSet_) return;
+  if (dataSet_) dataSet_->removeDataSource(this);
+  dataSet_ = table;
+  if (dataSet_) dataSet_->addDataSource(this);
+  dataEvent(DataEvent::StateChanged, nullptr, 0);
+}
+
+void TDataSource::setEnabled(bool on) {
+  if (on == enabled_) return;
+  enabled_ = on;
+  dataEvent(DataEvent::StateChanged, nullptr, 0);
+}
+
+DataSetState TDataSource::state() const {
+  return enabled_ && dataSet_ ? dataSet_->state() : DataSetState::Inactive;
+}
+
+void TDataSource::edit() {
+  if (autoEdit_ && state() == DataSetState::Browse) dataSet_->edit();
+}
+
+void TDataSource::addLink(TDataLink* link) {
+  if (std::find(links_.begin(), links_.end(), link) == links_.end()) links_.push_back(link);
+}
+
+void TDataSource::removeLink(TDataLink* link) {
+  links_.erase(std::remove(links_.begin(), links_.end(), link), links_.end());
+}
+
+void TDataSource::dataEvent(DataEvent event, TField* field, int info) {
+  // A disabled source passes only the change that makes its links inactive.
+  if (!enabled_ && event != DataEvent::StateChanged) return;
+  for (TDataLink* link : std::vector<TDataLink*>(links_))
+    if (std::find(links_.begin(), links_.end(), link) != links_.end())
+      link->dispatch(event, field, info);
+  if (dataSet_ && (event == DataEvent::DataSetScrolled || event == DataEvent::DataSetChanged))
+    dataSet_->releaseUnusedBuffers();
+}
+
+bool TDataSource::showsRecord(int record) const {
+  if (!dataSet_) return false;
+  for (const TDataLink* link : links_) {
+    for (int line = 0; line < link->recordCount(); ++line) {
+      const int row = link->firstRow() + line;
+      // Rows after a pending new row sit one line lower than their record.
+      const bool inserting = dataSet_->state() == DataSetState::Insert;
+      const int shown = inserting && row > dataSet_->currentRow() ? row - 1 : row;
+      if (shown == record && !(inserting && row == dataSet_->currentRow())) return true;
+    }
+  }
+  return false;
+}
+
+// --- data link ------------------------------------------------------------------------------
+
+TDataLink::~TDataLink() {
+  if (dataSource_) dataSource_->removeLink(this);
+}
+
+void TDataLink::setDataSource(TDataSource* source) {
+  if (source == dataSource_) return;
+  if (dataSource_) dataSource_->removeLink(this);
+  dataSource_ = source;
+  if (dataSource_) dataSource_->addLink(this);
+  refreshFlags();
+}
+
+TADOTable* TDataLink::dataSet() const {
+  return dataSource_ ? dataSource_->dataSet() : nullptr;
+}
+
+bool TDataLink::edit() {
+  if (dataSource_ && !editing_) dataSource_->edit();
+  return editing_;
+}
+
+void TDataLink::setBufferCount(int count) {
+  bufferCount_ = std::max(count, 1);
+  adjustWindow(false);
+  if (TADOTable* table = dataSet()) table->releaseUnusedBuffers();
+}
+
+int TDataLink::recordCount() const {
+  const TADOTable* table = dataSet();
+  if (!active_ || !table) return 0;
+  return std::clamp(table->rowCount() - first_, 0, bufferCount_);
+}
+
+int TDataLink::activeRecord() const {
+  const TADOTable* table = dataSet();
+  if (!active_ || !table || table->currentRow() < 0) return -1;
+  return table->currentRow() - first_;
+}
+
+void TDataLink::adjustWindow(bool centre) {
+  const TADOTable* table = dataSet();
+  if (!active_ || !table) {
+    first_ = 0;
+    return;
+  }
+  const int current = std::max(table->currentRow(), 0);
+  if (centre) first_ = current - (bufferCount_ - 1) / 2;
+  if (current < first_) first_ = current;
+  if (current >= first_ + bufferCount_) first_ = current - bufferCount_ + 1;
+  // Never leave empty lines at the bottom while there are rows above the window.
+  first_ = std::clamp(first_, 0, std::max(table->rowCount() - bufferCount_, 0));
+}
+
+void TDataLink::refreshFlags() {
+  const DataSetState state = dataSource_ ? dataSource_->state() : DataSetState::Inactive;
+  const bool active = state != DataSetState::Inactive;
+  const bool editing = isEditing(state);
+  if (active != active_) {
+    active_ = active;
+    adjustWindow(false);
+    activeChanged();
+  }
+  if (editing != editing_) {
+    editing_ = editing;
+    editingChanged();
+  }
+}
+
+void TDataLink::dispatch(DataEvent event, TField* field, int info) {
+  switch (event) {
+    case DataEvent::StateChanged:
+      refreshFlags();
+      break;
+    case DataEvent::DataSetChanged:
+      adjustWindow(info == 1);
+      dataSetChanged();
+      break;
+    case DataEvent::DataSetScrolled:
+      adjustWindow(false);
+      dataSetScrolled(info);
+      break;
+    case DataEvent::FieldChanged:
+      recordChanged(field);
+      break;
+    case DataEvent::UpdateRecord:
+      updateData();
+      break;
+    case DataEvent::CheckBrowseMode:
+      checkBrowseMode();
+      break;
+  }
+}
+
+}  // namespace userdesk

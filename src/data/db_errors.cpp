@@ -1,0 +1,19 @@
+#include "data/db_errors.h"
+
+#include <QObject>
+
+#include "data/error_message.h"
+#include "data/mysql/error.h"
+
+namespace userdesk {
+
+void raiseDataAccessError(const mysql::Error& error) {
+  throw EOleException(dataAccessErrorMessage(utf8ToText(error.what()), Text(), error.code()),
+                      error.code(), static_cast<int>(error.kind()));
+}
+
+Text prefixedMessage(const QObject& component, const Text& message) {
+  return toText(component.objectName()) + ": " + message;
+}
+
+}  // namespace userdesk

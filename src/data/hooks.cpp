@@ -1,0 +1,36 @@
+#include "data/hooks.h"
+
+namespace userdesk {
+
+namespace {
+
+LoginPrompt& loginPromptHook() {
+  static LoginPrompt prompt;
+  return prompt;
+}
+
+ErrorReporter& errorReporterHook() {
+  static ErrorReporter reporter;
+  return reporter;
+}
+
+}  // namespace
+
+void setLoginPrompt(LoginPrompt prompt) {
+  loginPromptHook() = std::move(prompt);
+}
+
+const LoginPrompt& loginPrompt() {
+  return loginPromptHook();
+}
+
+void setErrorReporter(ErrorReporter reporter) {
+  errorReporterHook() = std::move(reporter);
+}
+
+void reportError(const std::exception_ptr& error, QObject* sender) {
+  if (!errorReporterHook()) std::rethrow_exception(error);
+  errorReporterHook()(error, sender);
+}
+
+}  // namespace userdesk
