@@ -1,0 +1,270 @@
+"""Runs the real userdesk executable on a private Xvfb display and acts on it as a user would.
+
+Windows are found by their exact title; keys go through the XTEST extension (xdotool, or a
+bound spare key code for characters that are not on the keyboard); windows are closed with the
+WM_DELETE_WINDOW message a window manager's close button sends, since there is no window manager.
+"""
+import os
+import subprocess
+import sys
+import time
+
+try:
+    from Xlib import X, XK, display as xdisplay, protocol
+    from Xlib.ext import xtest
+except ImportError:
+    # python3 may be another installation than the system's, which holds python3-xlib.
+    sys.path.append("/usr/lib/python3/dist-packages")
+    from Xlib import X, XK, display as xdisplay, protocol
+    from Xlib.ext import xtest
+
+DEFAULT_TIMEOUT = 30.0
+
+
+def fail(message):
+    print(f"FAIL: {message}", file=sys.stderr)
+    sys.exit(1)
+
+
+def free_display_number(start=90):
+    """A display number that no X server serves: no lock file and no socket."""
+    for number in range(start, start + 200):
+        if not os.path.exists(f"/tmp/.X{number}-lock") and not os.path.exists(
+            f"/tmp/.X11-unix/X{number}"
+        ):
+            return number
+    fail("no free X display number")
+
+
+def wait_until(condition, timeout, what):
+    """Polls condition() until it returns something true; fails with what after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            fail(f"timed out waiting for {what}")
+        time.sleep(0.05)
+
+
+def test_connection_string():
+    """The private test server's connection string; without one (a run by hand) the test is
+    skipped with exit code 0. scripts/test always provides it."""
+    value = os.environ.get("USERDESK_TEST_CONNECTION_STRING")
+    if not value:
+        print("SKIP: USERDESK_TEST_CONNECTION_STRING is not set (run the tests with scripts/test)")
+        sys.exit(0)
+    return value
+
+
+def program_environment(display, connection_string=None, extra=None):
+    env = dict(os.environ)
+    # scripts/test exports the offscreen platform for the widget tests; here the real one runs.
+    env["QT_QPA_PLATFORM"] = "xcb"
+    env.pop("WAYLAND_DISPLAY", None)
+    if display is None:
+        env.pop("DISPLAY", None)
+    else:
+        env["DISPLAY"] = display
+    env.setdefault("LC_ALL", "C.UTF-8")
+    env.pop("USERDESK_CONNECTION_STRING", None)
+    if connection_string is not None:
+        env["USERDESK_CONNECTION_STRING"] = connection_string
+    env.update(extra or {})
+    return env
+
+
+class Xvfb:
+    """A private X server for one test: `with Xvfb() as x: ...`."""
+
+    def __init__(self, width=1280, height=1024):
+        self.number = free_display_number()
+        self.name = f":{self.number}"
+        self.process = subprocess.Popen(
+            ["Xvfb", self.name, "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+        wait_until(
+            lambda: os.path.exists(f"/tmp/.X11-unix/X{self.number}") or self.process.poll() is not None,
+            DEFAULT_TIMEOUT,
+            "Xvfb to start",
+        )
+        if self.process.poll() is not None:
+            fail(f"Xvfb {self.name} did not start")
+        self.display = wait_until(self._connect, DEFAULT_TIMEOUT, "a connection to Xvfb")
+        self._bound_keycodes = {}
+
+    def _connect(self):
+        try:
+            return xdisplay.Display(self.name)
+        except Exception:
+            return None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def close(self):
+        try:
+            self.display.close()
+        except Exception:
+            pass
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=DEFAULT_TIMEOUT)
+
+    # Windows
+
+    def _title(self, window):
+        try:
+            net_name = window.get_full_property(
+                self.display.intern_atom("_NET_WM_NAME"), self.display.intern_atom("UTF8_STRING")
+            )
+            if net_name is not None:
+                value = net_name.value
+                return value.decode("utf-8") if isinstance(value, bytes) else str(value)
+            name = window.get_wm_name()
+            return name.decode("latin-1") if isinstance(name, bytes) else name
+        except Exception:
+            return None
+
+    def windows(self):
+        """(window, title) for every mapped top-level window."""
+        result = []
+        for window in self.display.screen().root.query_tree().children:
+            try:
+                if window.get_attributes().map_state != X.IsViewable:
+                    continue
+            except Exception:
+                continue
+            result.append((window, self._title(window)))
+        return result
+
+    def find_window(self, title, timeout=DEFAULT_TIMEOUT):
+        """The mapped top-level window whose title is exactly title."""
+
+        def find():
+            for window, window_title in self.windows():
+                if window_title == title:
+                    return window
+            return None
+
+        return wait_until(find, timeout, f"window {title!r}")
+
+    def wait_window_gone(self, title, timeout=DEFAULT_TIMEOUT):
+        wait_until(
+            lambda: all(t != title for _, t in self.windows()), timeout, f"{title!r} to close"
+        )
+
+    def geometry(self, window):
+        g = window.get_geometry()
+        origin = window.translate_coords(self.display.screen().root, 0, 0)
+        return (-origin.x, -origin.y, g.width, g.height)
+
+    def focus(self, window):
+        self._xdotool("windowfocus", "--sync", str(window.id))
+
+    def close_window(self, window):
+        """Sends WM_DELETE_WINDOW, as a window manager's close button does."""
+        protocols = self.display.intern_atom("WM_PROTOCOLS")
+        delete = self.display.intern_atom("WM_DELETE_WINDOW")
+        event = protocol.event.ClientMessage(
+            window=window, client_type=protocols, data=(32, [delete, X.CurrentTime, 0, 0, 0])
+        )
+        window.send_event(event, event_mask=X.NoEventMask)
+        self.display.flush()
+
+    # Keyboard
+
+    def _xdotool(self, *args):
+        subprocess.run(
+            ["xdotool", *args], check=True, env=dict(os.environ, DISPLAY=self.name)
+        )
+
+    def key(self, *keys):
+        """Presses key combinations by keysym name: key("Return"), key("alt+u")."""
+        self._xdotool("key", "--delay", "30", *keys)
+
+    def type_text(self, text):
+        """Types text into the focused window. Characters that are not on the keyboard get a
+        spare key code bound once, which Qt reads reliably, unlike xdotool's rebinding."""
+        ascii_run = ""
+        for character in text:
+            if 32 <= ord(character) < 127:
+                ascii_run += character
+                continue
+            if ascii_run:
+                self._xdotool("type", "--delay", "30", ascii_run)
+                ascii_run = ""
+            self._press_unicode(character)
+        if ascii_run:
+            self._xdotool("type", "--delay", "30", ascii_run)
+
+    def _press_unicode(self, character):
+        keycode = self._bound_keycodes.get(character)
+        if keycode is None:
+            keycode = self._spare_keycode()
+            keysym = XK.string_to_keysym(character) or (0x01000000 + ord(character))
+            self.display.change_keyboard_mapping(keycode, [(keysym, keysym)])
+            self.display.sync()
+            self._bound_keycodes[character] = keycode
+            time.sleep(0.2)  # lets the program read the changed keyboard map once
+        xtest.fake_input(self.display, X.KeyPress, keycode)
+        xtest.fake_input(self.display, X.KeyRelease, keycode)
+        self.display.sync()
+
+    def _spare_keycode(self):
+        first = self.display.display.info.min_keycode
+        count = self.display.display.info.max_keycode - first + 1
+        mapping = self.display.get_keyboard_mapping(first, count)
+        used = set(self._bound_keycodes.values())
+        for offset in range(count - 1, -1, -1):
+            keycode = first + offset
+            if keycode not in used and not any(mapping[offset]):
+                return keycode
+        fail("no spare key code to bind")
+
+
+class Program:
+    """The userdesk process, with its standard error captured."""
+
+    def __init__(self, executable, display, connection_string=None, extra_env=None):
+        self.process = subprocess.Popen(
+            [executable],
+            env=program_environment(display, connection_string, extra_env),
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            text=True,
+        )
+        self.stdout = ""
+        self.stderr = ""
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        """The exit code; fails (and kills the program) when it does not end in time."""
+        try:
+            self.stdout, self.stderr = self.process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.stdout, self.stderr = self.process.communicate()
+            fail(f"the program did not end; stderr:\n{self.stderr}")
+        return self.process.returncode
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.communicate()
+
+
+def executable_from_arguments():
+    if len(sys.argv) != 2:
+        fail(f"usage: {sys.argv[0]} <path to userdesk>")
+    return sys.argv[1]
+
+
+def expect_equal(actual, expected, what):
+    if actual != expected:
+        fail(f"{what}: expected {expected!r}, got {actual!r}")
