@@ -1,0 +1,55 @@
+#include "data/field_data_link.h"
+
+#include "data/ado_table.h"
+
+namespace userdesk {
+
+void TFieldDataLink::setFieldName(const QString& name) {
+  if (name == fieldName_) return;
+  fieldName_ = name;
+  updateField();
+}
+
+void TFieldDataLink::updateField() {
+  TField* field = active() && dataSet() ? dataSet()->findField(fieldName_) : nullptr;
+  if (field == field_) return;
+  field_ = field;
+  modified_ = false;
+  if (onDataChange) onDataChange();
+}
+
+bool TFieldDataLink::canModify() const {
+  return field_ && field_->canModify();
+}
+
+bool TFieldDataLink::edit() {
+  if (canModify()) TDataLink::edit();
+  return editing();
+}
+
+void TFieldDataLink::reset() {
+  recordChanged(nullptr);
+}
+
+void TFieldDataLink::activeChanged() {
+  updateField();
+  if (onActiveChange) onActiveChange();
+}
+
+void TFieldDataLink::editingChanged() {
+  if (onEditingChange) onEditingChange();
+}
+
+void TFieldDataLink::recordChanged(TField* field) {
+  if (field && field != field_) return;
+  modified_ = false;
+  if (onDataChange) onDataChange();
+}
+
+void TFieldDataLink::updateData() {
+  if (!modified_) return;
+  if (onUpdateData) onUpdateData();
+  modified_ = false;
+}
+
+}  // namespace userdesk
