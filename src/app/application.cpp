@@ -5,6 +5,8 @@
 #include "app/message_boxes.h"
 #include "data/data_access.h"
 #include "data/exceptions.h"
+#include "data/hooks.h"
+#include "ui/login_dialog.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -31,10 +33,29 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setWindowIcon(icon);
   // Lets desktop shells match the windows to the installed desktop entry and its icon.
   setDesktopFileName(QStringLiteral("userdesk"));
+  installDataHooks();
+}
+
+void TApplication::installDataHooks() {
+  // The data components report their own failures and ask for credentials through these hooks;
+  // the shell answers with the error box and the login dialog.
+  userdesk::setErrorReporter(
+      [this](const std::exception_ptr& error, QObject* sender) { reportError(error, sender); });
+  userdesk::setLoginPrompt([](const QString& componentName, const QString& connectionString,
+                              QString& userName, QString& password) {
+    const auto credentials =
+        TLoginDialog::login(userdesk::toText(componentName), userdesk::toText(connectionString));
+    if (!credentials) return false;
+    userName = userdesk::toQString(credentials->userName);
+    password = userdesk::toQString(credentials->password);
+    return true;
+  });
 }
 
 TApplication::~TApplication() {
   shutdown();
+  userdesk::setErrorReporter(nullptr);
+  userdesk::setLoginPrompt(nullptr);
   Application = nullptr;
 }
 

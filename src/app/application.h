@@ -55,6 +55,7 @@ class TApplication : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override;
 
  private:
+  void installDataHooks();
   void adoptForm(QWidget* form, std::function<void()> resetReference);
   void cancelMouseCapture();
   void showFatalBox(const std::exception_ptr& error, const void* fallbackAddress);

@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "data/exceptions.h"
+#include "data/hooks.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -128,6 +129,45 @@ class TestApplication : public QObject {
     QCOMPARE(box->text, QStringLiteral("Posted event failed."));
     QCoreApplication::processEvents();
     QCOMPARE(object.handled, 1);
+  }
+
+  void dataComponentsReportThroughTheErrorBox() {
+    BoxWatcher watcher;
+    userdesk::reportError(std::make_exception_ptr(userdesk::Exception("Access denied")), this);
+    const std::optional<ShownBox>& box = watcher.box();
+    QVERIFY(box.has_value());
+    QCOMPARE(box->caption, QStringLiteral("Velmora+ADO+MyOledb"));
+    QCOMPARE(box->text, QStringLiteral("Access denied."));
+  }
+
+  void dataComponentsAskThroughTheLoginDialog_data() {
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("OK") << Qt::Key_Return << true;
+    QTest::newRow("Cancel") << Qt::Key_Escape << false;
+  }
+
+  void dataComponentsAskThroughTheLoginDialog() {
+    QFETCH(Qt::Key, key);
+    QFETCH(bool, accepted);
+    QString caption;
+    QTimer::singleShot(0, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      QVERIFY(dialog);
+      QVERIFY(QTest::qWaitForWindowActive(dialog));
+      caption = dialog->windowTitle();
+      QTest::keyClicks(dialog->focusWidget(), QStringLiteral("pw"));
+      QTest::keyClick(dialog->focusWidget(), key);
+    });
+    QString userName;
+    QString password;
+    const bool result = userdesk::loginPrompt()(QStringLiteral("ADOConnection1"),
+                                                QStringLiteral("Data Source=test;User ID=root"),
+                                                userName, password);
+    QCOMPARE(caption, QStringLiteral("Database Login"));
+    QCOMPARE(result, accepted);
+    QCOMPARE(userName, accepted ? QStringLiteral("root") : QString());
+    QCOMPARE(password, accepted ? QStringLiteral("pw") : QString());
   }
 
   void failedFormCreationResetsReference() {
