@@ -1,0 +1,129 @@
+#include "data/db_errors.h"
+#include "users_table_fixture.h"
+
+namespace userdesk {
+namespace {
+
+class FieldTest : public UsersTableTest {
+ protected:
+  FieldTest() : UsersTableTest("userdesk_field") {
+    seedUsers();
+    load();
+  }
+};
+
+TEST_F(FieldTest, ReadsTextsOfIntegersStringsAndNulls) {
+  table.last();
+  EXPECT_EQ(number->asText(), "A3");
+  for (TField* field : {name, password, languages, control}) {
+    EXPECT_TRUE(field->isNull());
+    EXPECT_EQ(field->asText(), "");
+  }
+  EXPECT_EQ(id->asText(), "3");
+  db.sql().exec("UPDATE users SET languages = -2147483648, control = 2147483647 WHERE id = 2");
+  table.refresh();
+  table.setRecNo(2);
+  EXPECT_EQ(languages->asText(), "-2147483648");
+  EXPECT_EQ(control->asText(), "2147483647");
+  EXPECT_EQ(number->displayName(), "使用者帳號");
+  EXPECT_EQ(languages->displayName(), "languages");
+  EXPECT_EQ(languages->alignment(), Qt::AlignRight);
+  EXPECT_EQ(name->alignment(), Qt::AlignLeft);
+  EXPECT_TRUE(languages->isValidChar('+') && languages->isValidChar('7'));
+  EXPECT_FALSE(languages->isValidChar('x') || languages->isValidChar(' '));
+}
+
+TEST_F(FieldTest, IntegerTextRules) {
+  struct Case {
+    const char* text;
+    std::optional<const char*> stored;  // nullopt: null; "!": refused
+  };
+  const Case cases[] = {
+      {"0", "0"},
+      {"1", "1"},
+      {"+5", "5"},
+      {"-12", "-12"},
+      {"   42", "42"},
+      {"007", "7"},
+      {"2147483647", "2147483647"},
+      {"-2147483648", "-2147483648"},
+      {"", std::nullopt},
+      {"2147483648", "!"},
+      {"-2147483649", "!"},
+      {"42 ", "!"},
+      {"4 2", "!"},
+      {"1.0", "!"},
+      {"abc", "!"},
+      {"+", "!"},
+      {"--1", "!"},
+      {"+-1", "!"},
+      {"0x10", "!"},
+  };
+  table.edit();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    languages->setAsText("9");
+    if (c.stored && std::string(*c.stored) == "!") {
+      EXPECT_EQ(errorOf([&] { languages->setAsText(c.text); }),
+                std::string("'") + c.text + "' is not a valid integer value for field 'languages'");
+      EXPECT_EQ(languages->asText(), "9");  // keeps its previous value
+    } else {
+      languages->setAsText(c.text);
+      EXPECT_EQ(languages->isNull(), !c.stored);
+      EXPECT_EQ(languages->asText(), c.stored ? *c.stored : "");
+    }
+  }
+  EXPECT_EQ(errorOf([&] { control->setAsText("x"); }),
+            "'x' is not a valid integer value for field '控制項'");
+}
+
+TEST_F(FieldTest, TextIsCutToSizeBytesNeverInsideACharacter) {
+  table.edit();
+  name->setAsText("12345678901234567890");
+  EXPECT_EQ(name->asText(), "1234567890123");
+  name->setAsText("王小明王小明");  // 18 bytes: four characters (12 bytes) fit
+  EXPECT_EQ(name->asText(), "王小明王");
+  name->setAsText("a王小明王小");  // 1 + 12 bytes = 13: all fit
+  EXPECT_EQ(name->asText(), "a王小明王");
+  name->setAsText("");
+  EXPECT_FALSE(name->isNull());
+  table.post();
+  EXPECT_EQ(stored()[0][2], "");
+  EXPECT_EQ(stored()[0][1], "A1");
+}
+
+TEST_F(FieldTest, LongStoredValueIsShownCut) {
+  db.sql().exec("ALTER TABLE users MODIFY name VARCHAR(20)");
+  db.sql().exec("UPDATE users SET name = '測試測試測試測試測試' WHERE id = 1");  // 30 bytes
+  table.close();
+  table.open();
+  EXPECT_EQ(name->asText(), "測試測試");
+}
+
+TEST_F(FieldTest, SettingOutsideEditOrInsertIsRefused) {
+  EXPECT_EQ(errorOf([&] { name->setAsText("x"); }),
+            "ADOTable1: Dataset not in edit or insert mode");
+  EXPECT_EQ(errorOf([&] { name->clear(); }), "ADOTable1: Dataset not in edit or insert mode");
+  table.close();
+  EXPECT_EQ(errorOf([&] { name->setAsText("x"); }),
+            "ADOTable1: Dataset not in edit or insert mode");
+}
+
+TEST_F(FieldTest, ClearingSetsNull) {
+  table.edit();
+  name->clear();
+  languages->setAsText("");
+  table.post();
+  EXPECT_EQ(stored()[0], (test::SqlRow{"1", "A1", {}, "pw1", {}, "1"}));
+}
+
+TEST_F(FieldTest, UnrepresentableCharactersBecomeQuestionMarksInAnAsciiLocale) {
+  std::setlocale(LC_ALL, "C");
+  table.refresh();
+  EXPECT_EQ(name->asText(), "???");
+  EXPECT_EQ(number->displayName(), "使用者帳號");  // the label was set as bytes: unchanged
+  std::setlocale(LC_ALL, "C.UTF-8");
+}
+
+}  // namespace
+}  // namespace userdesk
