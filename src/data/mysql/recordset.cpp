@@ -74,7 +74,7 @@ Recordset Recordset::openTable(Connection& connection, std::string_view table) {
   Recordset recordset(connection, std::string(table));
   Fetched fetched = recordset.fetch(recordset.selectAll());
   recordset.columns_ = std::move(fetched.columns);
-  recordset.markGeneratedColumns();
+  recordset.markReadOnlyColumns();
   recordset.store_ = std::move(fetched.store);
   recordset.rows_ = std::move(fetched.rows);
   recordset.bookmarks_.resize(recordset.rows_.size());
@@ -103,17 +103,21 @@ Recordset::Fetched Recordset::fetch(const std::string& sql) {
   return fetched;
 }
 
-// Generated columns look like any other in the result metadata, but the server refuses writes.
-void Recordset::markGeneratedColumns() {
+// The result metadata names the base table even for columns the server will not write:
+// generated columns, and every column of a view that cannot be updated (DISTINCT, GROUP BY...).
+void Recordset::markReadOnlyColumns() {
   const std::string sql =
-      "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
-      "TABLE_NAME = " +
-      connection_->quote(table_) + " AND IS_GENERATED <> 'NEVER'";
-  Fetched generated = fetch(sql);
-  for (const char* row : generated.rows) {
-    const Value name = generated.store->value(row, 0);
+      "SELECT c.COLUMN_NAME, c.IS_GENERATED <> 'NEVER' OR COALESCE(v.IS_UPDATABLE, 'YES') = 'NO' "
+      "FROM information_schema.COLUMNS c LEFT JOIN information_schema.VIEWS v "
+      "ON v.TABLE_SCHEMA = c.TABLE_SCHEMA AND v.TABLE_NAME = c.TABLE_NAME "
+      "WHERE c.TABLE_SCHEMA = DATABASE() AND c.TABLE_NAME = " +
+      connection_->quote(table_);
+  Fetched described = fetch(sql);
+  for (const char* row : described.rows) {
+    const Value name = described.store->value(row, 0);
     const int index = name ? columnIndex(*name) : -1;
-    if (index >= 0) columns_[static_cast<std::size_t>(index)].updatable = false;
+    if (index >= 0 && described.store->value(row, 1) == "1")
+      columns_[static_cast<std::size_t>(index)].updatable = false;
   }
 }
 

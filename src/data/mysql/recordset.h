@@ -92,7 +92,7 @@ class Recordset {
 
   struct Fetched;
   Fetched fetch(const std::string& sql);
-  void markGeneratedColumns();
+  void markReadOnlyColumns();
   std::string whereRow(std::size_t index, const std::vector<bool>& alsoCheck,
                        std::vector<Value>& parameters) const;
   std::string whereLiteral(const std::vector<std::size_t>& columns,

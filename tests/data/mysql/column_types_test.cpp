@@ -110,6 +110,13 @@ TEST_F(ColumnTypesTest, ReportsKeysAutoIncrementNullabilityAndExpressions) {
   EXPECT_EQ(keys.columnIndex("missing"), -1);
   EXPECT_TRUE(c[2].updatable);
   EXPECT_FALSE(c[4].updatable);
+
+  db.sql().exec("CREATE VIEW plain AS SELECT a, n FROM k");
+  db.sql().exec("CREATE VIEW grouped AS SELECT a, COUNT(*) AS n FROM k GROUP BY a");
+  EXPECT_TRUE(Recordset::openTable(connection, "plain").isUpdatable());
+  const Recordset grouped = Recordset::openTable(connection, "grouped");
+  EXPECT_FALSE(grouped.isUpdatable());
+  EXPECT_FALSE(grouped.columns()[0].updatable);
 }
 
 }  // namespace
