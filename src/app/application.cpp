@@ -3,6 +3,7 @@
 #include "app/code_location.h"
 #include "app/error_texts.h"
 #include "app/message_boxes.h"
+#include "app/session_end.h"
 #include "data/data_access.h"
 #include "data/exceptions.h"
 #include "data/hooks.h"
@@ -34,6 +35,9 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // Lets desktop shells match the windows to the installed desktop entry and its icon.
   setDesktopFileName(QStringLiteral("userdesk"));
   installDataHooks();
+  // At the end of the session the program agrees to end and runs its normal end.
+  connect(new userdesk::app::SessionEndWatcher(this),
+          &userdesk::app::SessionEndWatcher::sessionEnding, this, &TApplication::terminate);
 }
 
 void TApplication::installDataHooks() {

@@ -259,6 +259,40 @@ class Program:
             self.process.communicate()
 
 
+LOGIN_TITLE = "Database Login"
+APPLICATION_TITLE = "Velmora+ADO+MyOledb"
+MAIN_WINDOW_TITLE = "Velmora+MySql 4.0+ADO+MyOleDb \u6e2c\u8a66"
+
+
+def answer_login(x, password="", user_name=None):
+    """Waits for the login dialog and confirms it with Enter. The focus starts in the password
+    box when a user name is proposed; user_name, when given, replaces the proposal."""
+    dialog = x.find_window(LOGIN_TITLE)
+    x.focus(dialog)
+    if user_name is not None:
+        x.key("alt+u", "ctrl+a")
+        x.type_text(user_name)
+        x.key("alt+p")
+    if password:
+        x.type_text(password)
+    x.key("Return")
+    x.wait_window_gone(LOGIN_TITLE)
+
+
+def cancel_login(x):
+    """Waits for the login dialog and cancels it with Esc."""
+    x.focus(x.find_window(LOGIN_TITLE))
+    x.key("Escape")
+    x.wait_window_gone(LOGIN_TITLE)
+
+
+def dismiss_error_box(x, title=APPLICATION_TITLE):
+    """Waits for an error box captioned title and closes it with its OK button (Enter)."""
+    x.focus(x.find_window(title))
+    x.key("Return")
+    x.wait_window_gone(title)
+
+
 def executable_from_arguments():
     if len(sys.argv) != 2:
         fail(f"usage: {sys.argv[0]} <path to userdesk>")
