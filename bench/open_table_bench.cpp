@@ -39,7 +39,9 @@ std::string connectionString() {
 }
 
 std::string socketPath() {
-  return userdesk::mysql::ConnectionString::parse(connectionString()).value("Location").value_or("");
+  return userdesk::mysql::ConnectionString::parse(connectionString())
+      .value("Location")
+      .value_or("");
 }
 
 MYSQL* rawConnect(const char* database) {
@@ -70,8 +72,10 @@ void seed(std::size_t rows) {
        "name VARCHAR(13), password VARCHAR(31), languages INT, control INT) CHARACTER SET utf8mb4");
   std::string sql;
   for (std::size_t i = 1; i <= rows; ++i) {
-    if (sql.empty()) sql = "INSERT INTO users (number, name, password, languages, control) VALUES ";
-    else sql += ",";
+    if (sql.empty())
+      sql = "INSERT INTO users (number, name, password, languages, control) VALUES ";
+    else
+      sql += ",";
     const std::string n = std::to_string(i);
     sql += "('A" + std::string(7 - std::min<std::size_t>(7, n.size()), '0') + n + "','name " + n +
            "','pw-" + n + "-x'," + std::to_string(i % 2) + "," + std::to_string((i / 2) % 2) + ")";
@@ -87,7 +91,8 @@ long residentKiB(const char* field) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind(field, 0) == 0) return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
+    if (line.rfind(field, 0) == 0)
+      return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
   return 0;
 }
 
