@@ -1,15 +1,41 @@
 #include "ui/unit1.h"
 
-#include "data/text_codec.h"
+#include "data/ado_connection.h"
+#include "data/ado_table.h"
+#include "data/data_source.h"
+#include "data/field.h"
+#include "ui/db_check_box.h"
+#include "ui/db_edit.h"
+#include "ui/db_grid.h"
+#include "ui/db_navigator.h"
+#include "ui/db_radio_group.h"
+#include "ui/group_box.h"
+#include "ui/label.h"
 
 TForm1* Form1 = nullptr;
 
-TForm1::TForm1(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("Form1"));
-  // Captions are stored in Unicode and shown in the locale's code page, as every text is.
-  setWindowTitle(userdesk::toQString(userdesk::toText(u"Velmora+MySql 4.0+ADO+MyOleDb 測試"_qs)));
-  move(193, 107);
-  resize(396, 424);
+TForm1::TForm1(QWidget* parent) : TForm(parent) {
+  loadDefinition(QStringLiteral("TForm1"));
+  bindComponent(Label1, "Label1");
+  bindComponent(Label2, "Label2");
+  bindComponent(Label3, "Label3");
+  bindComponent(DBGrid1, "DBGrid1");
+  bindComponent(DBNavigator1, "DBNavigator1");
+  bindComponent(DBEdit1, "DBEdit1");
+  bindComponent(DBEdit2, "DBEdit2");
+  bindComponent(DBEdit3, "DBEdit3");
+  bindComponent(DBRadioGroup1, "DBRadioGroup1");
+  bindComponent(GroupBox1, "GroupBox1");
+  bindComponent(DBCheckBox1, "DBCheckBox1");
+  bindComponent(ADOConnection1, "ADOConnection1");
+  bindComponent(ADOTable1, "ADOTable1");
+  bindComponent(ADOTable1id, "ADOTable1id");
+  bindComponent(ADOTable1number, "ADOTable1number");
+  bindComponent(ADOTable1name, "ADOTable1name");
+  bindComponent(ADOTable1password, "ADOTable1password");
+  bindComponent(ADOTable1languages, "ADOTable1languages");
+  bindComponent(ADOTable1control, "ADOTable1control");
+  bindComponent(DataSource1, "DataSource1");
 }
 
 TForm1::~TForm1() = default;

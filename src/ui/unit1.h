@@ -1,14 +1,51 @@
 #pragma once
 
-#include <QWidget>
+#include "ui/form.h"
 
-// The main window. Its components are created and loaded by the constructor.
-class TForm1 : public QWidget {
+namespace userdesk {
+class TADOConnection;
+class TADOTable;
+class TDataSource;
+class TField;
+}  // namespace userdesk
+
+class TDBCheckBox;
+class TDBEdit;
+class TDBGrid;
+class TDBNavigator;
+class TDBRadioGroup;
+class TGroupBox;
+class TLabel;
+
+// The main window. Everything it holds and does comes from its window definition, which the
+// constructor loads; the members name its components.
+class TForm1 : public TForm {
   Q_OBJECT
 
  public:
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
+
+  TLabel* Label1 = nullptr;
+  TLabel* Label2 = nullptr;
+  TLabel* Label3 = nullptr;
+  TDBGrid* DBGrid1 = nullptr;
+  TDBNavigator* DBNavigator1 = nullptr;
+  TDBEdit* DBEdit1 = nullptr;
+  TDBEdit* DBEdit2 = nullptr;
+  TDBEdit* DBEdit3 = nullptr;
+  TDBRadioGroup* DBRadioGroup1 = nullptr;
+  TGroupBox* GroupBox1 = nullptr;
+  TDBCheckBox* DBCheckBox1 = nullptr;
+  userdesk::TADOConnection* ADOConnection1 = nullptr;
+  userdesk::TADOTable* ADOTable1 = nullptr;
+  userdesk::TField* ADOTable1id = nullptr;
+  userdesk::TField* ADOTable1number = nullptr;
+  userdesk::TField* ADOTable1name = nullptr;
+  userdesk::TField* ADOTable1password = nullptr;
+  userdesk::TField* ADOTable1languages = nullptr;
+  userdesk::TField* ADOTable1control = nullptr;
+  userdesk::TDataSource* DataSource1 = nullptr;
 };
 
 // The main window, set while it exists.

@@ -1,0 +1,15 @@
+#include "ui/confirm_delete.h"
+
+#include <QMessageBox>
+
+namespace userdesk::ui {
+
+bool confirmDelete(QWidget* parent) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"),
+                  QStringLiteral("Delete record?"), QMessageBox::Ok | QMessageBox::Cancel, parent);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.setEscapeButton(QMessageBox::Cancel);
+  return box.exec() == QMessageBox::Ok;
+}
+
+}  // namespace userdesk::ui

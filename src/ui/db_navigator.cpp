@@ -1,0 +1,131 @@
+#include "ui/db_navigator.h"
+
+#include "data/ado_table.h"
+#include "data/data_source.h"
+#include "ui/confirm_delete.h"
+#include "ui/nav_button.h"
+
+using userdesk::ui::NavigateButton;
+
+// Tells the navigator of every change of the table that can change which buttons work.
+class TDBNavigator::Link : public userdesk::TDataLink {
+ public:
+  explicit Link(TDBNavigator& navigator) : navigator_(navigator) {}
+
+ protected:
+  void activeChanged() override { navigator_.updateButtons(); }
+  void editingChanged() override { navigator_.updateButtons(); }
+  void dataSetChanged() override { navigator_.updateButtons(); }
+  void dataSetScrolled(int) override { navigator_.updateButtons(); }
+
+ private:
+  TDBNavigator& navigator_;
+};
+
+TDBNavigator::TDBNavigator(QWidget* parent)
+    : QWidget(parent), link_(std::make_unique<Link>(*this)) {
+  setFocusPolicy(Qt::NoFocus);
+  for (int i = 0; i < userdesk::ui::kNavigateButtonCount; ++i) {
+    const auto kind = static_cast<NavigateButton>(i);
+    auto* button = new TNavButton(kind, this);
+    // Prior and next repeat while held: after 400 ms, then every 100 ms.
+    if (kind == NavigateButton::nbPrior || kind == NavigateButton::nbNext) {
+      button->setAutoRepeat(true);
+      button->setAutoRepeatDelay(400);
+      button->setAutoRepeatInterval(100);
+    }
+    connect(button, &TNavButton::clicked, this, [this, kind] { buttonClicked(kind); });
+    buttons_.append(button);
+  }
+  updateButtons();
+}
+
+TDBNavigator::~TDBNavigator() {
+  link_->setDataSource(nullptr);
+}
+
+userdesk::TDataSource* TDBNavigator::dataSource() const {
+  return link_->dataSource();
+}
+
+void TDBNavigator::setDataSource(userdesk::TDataSource* source) {
+  link_->setDataSource(source);
+  updateButtons();
+}
+
+TNavButton* TDBNavigator::button(NavigateButton kind) const {
+  return buttons_[static_cast<int>(kind)];
+}
+
+void TDBNavigator::loaded() {
+  arrangeButtons();
+  updateButtons();
+}
+
+void TDBNavigator::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  arrangeButtons();
+}
+
+// Side by side from the left without gaps, each a tenth of the width and the full height.
+void TDBNavigator::arrangeButtons() {
+  const int buttonWidth = width() / int(buttons_.size());
+  for (int i = 0; i < buttons_.size(); ++i)
+    buttons_[i]->setGeometry(i * buttonWidth, 0, buttonWidth, height());
+}
+
+void TDBNavigator::updateButtons() {
+  const userdesk::TADOTable* table = link_->active() ? link_->dataSet() : nullptr;
+  const bool canModify = table && table->canModify();
+  const bool editing = link_->editing();
+  const bool bof = table && table->bof();
+  const bool eof = table && table->eof();
+  auto enable = [this](NavigateButton kind, bool on) { button(kind)->setEnabled(on); };
+  enable(NavigateButton::nbFirst, table && !bof);
+  enable(NavigateButton::nbPrior, table && !bof);
+  enable(NavigateButton::nbNext, table && !eof);
+  enable(NavigateButton::nbLast, table && !eof);
+  enable(NavigateButton::nbInsert, canModify);
+  enable(NavigateButton::nbDelete, canModify && !(bof && eof));
+  enable(NavigateButton::nbEdit, canModify && !editing);
+  enable(NavigateButton::nbPost, canModify && editing);
+  enable(NavigateButton::nbCancel, canModify && editing);
+  enable(NavigateButton::nbRefresh, canModify);
+}
+
+void TDBNavigator::buttonClicked(NavigateButton kind) {
+  userdesk::TADOTable* table = link_->active() ? link_->dataSet() : nullptr;
+  if (!table) return;
+  switch (kind) {
+    case NavigateButton::nbFirst:
+      table->first();
+      break;
+    case NavigateButton::nbPrior:
+      table->prior();
+      break;
+    case NavigateButton::nbNext:
+      table->next();
+      break;
+    case NavigateButton::nbLast:
+      table->last();
+      break;
+    case NavigateButton::nbInsert:
+      table->insert();
+      break;
+    case NavigateButton::nbDelete:
+      if (userdesk::ui::confirmDelete(this)) table->deleteRecord();
+      break;
+    case NavigateButton::nbEdit:
+      table->edit();
+      break;
+    case NavigateButton::nbPost:
+      table->post();
+      break;
+    case NavigateButton::nbCancel:
+      table->cancel();
+      break;
+    case NavigateButton::nbRefresh:
+      table->refresh();
+      break;
+  }
+}

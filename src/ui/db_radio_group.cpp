@@ -1,0 +1,114 @@
+#include "ui/db_radio_group.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+
+#include "data/field.h"
+#include "ui/focus_navigation.h"
+#include "ui/group_button.h"
+
+TDBRadioGroup::TDBRadioGroup(QWidget* parent) : TGroupBox(parent) {
+  link_.onDataChange = [this] { showField(); };
+  link_.onActiveChange = [this] { showField(); };
+  link_.onUpdateData = [this] {
+    if (userdesk::TField* field = link_.field()) field->setAsText(value_);
+  };
+}
+
+TDBRadioGroup::~TDBRadioGroup() {
+  link_.setDataSource(nullptr);
+}
+
+void TDBRadioGroup::setDataSource(userdesk::TDataSource* source) {
+  link_.setDataSource(source);
+}
+
+void TDBRadioGroup::setItems(const QByteArrayList& items) {
+  items_ = items;
+  qDeleteAll(buttons_);
+  buttons_.clear();
+  for (int i = 0; i < items_.size(); ++i) {
+    auto* button = new TGroupButton(userdesk::toQString(items_[i]), this);
+    userdesk::ui::setTabOrder(button, i);
+    button->onClick = [this, i] { buttonClicked(i); };
+    buttons_.append(button);
+  }
+  itemIndex_ = -1;
+  arrangeButtons();
+}
+
+void TDBRadioGroup::setColumns(int columns) {
+  columns_ = qMax(1, columns);
+  arrangeButtons();
+}
+
+void TDBRadioGroup::loaded() {
+  arrangeButtons();
+  showField();
+}
+
+userdesk::Text TDBRadioGroup::buttonValue(int index) const {
+  if (index < values_.size() && !values_[index].isEmpty()) return values_[index];
+  return items_[index];
+}
+
+// Columns of equal width inside the frame, with the rows sharing the height below the caption.
+void TDBRadioGroup::arrangeButtons() {
+  if (buttons_.isEmpty()) return;
+  const int count = int(buttons_.size());
+  const int rows = (count + columns_ - 1) / columns_;
+  const int buttonWidth = (width() - 10) / columns_;
+  const int available = height() - QFontMetrics(font()).height() - 5;
+  const int buttonHeight = available / rows;
+  const int topMargin = QFontMetrics(font()).height() + 1 + (available % rows) / 2;
+  for (int i = 0; i < count; ++i) {
+    buttons_[i]->setGeometry(i / rows * buttonWidth + 8, i % rows * buttonHeight + topMargin,
+                             buttonWidth, buttonHeight);
+  }
+}
+
+void TDBRadioGroup::showField() {
+  const userdesk::TField* field = link_.field();
+  const userdesk::Text value = field ? field->editText() : userdesk::Text();
+  if (value == value_) return;
+  value_ = value;
+  select(indexOfValue(value));
+}
+
+int TDBRadioGroup::indexOfValue(const userdesk::Text& value) const {
+  for (int i = 0; i < buttons_.size(); ++i) {
+    if (buttonValue(i) == value) return i;
+  }
+  return -1;
+}
+
+// Only the selected button is a tab stop. When the selected button had the focus, the newly
+// selected one takes it; with none selected the focus stays where it is.
+void TDBRadioGroup::select(int index) {
+  const bool hadFocus = itemIndex_ >= 0 && buttons_[itemIndex_]->hasFocus();
+  itemIndex_ = index;
+  for (int i = 0; i < buttons_.size(); ++i) {
+    buttons_[i]->setChecked(i == index);
+    buttons_[i]->setFocusPolicy(i == index ? Qt::StrongFocus : Qt::ClickFocus);
+  }
+  if (hadFocus && index >= 0) buttons_[index]->setFocus(Qt::OtherFocusReason);
+}
+
+// A click selects only when the row can be edited; the choice is written into the field with
+// the row's other pending input.
+void TDBRadioGroup::buttonClicked(int index) {
+  if (!link_.edit()) return;
+  value_ = buttonValue(index);
+  select(index);
+  link_.setModified();
+}
+
+void TDBRadioGroup::resizeEvent(QResizeEvent* event) {
+  TGroupBox::resizeEvent(event);
+  arrangeButtons();
+}
+
+void TDBRadioGroup::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) arrangeButtons();
+  TGroupBox::changeEvent(event);
+}

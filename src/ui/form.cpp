@@ -1,0 +1,172 @@
+#include "ui/form.h"
+
+#include <QChildEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QWindow>
+
+#include "data/component.h"
+#include "data/exceptions.h"
+#include "ui/focus_navigation.h"
+#include "ui/form_loader.h"
+#include "ui/system_colors.h"
+
+TForm::TForm(QWidget* parent) : QScrollArea(parent) {
+  setFrameShape(QFrame::NoFrame);
+  setFocusPolicy(Qt::NoFocus);
+  setWidgetResizable(true);
+  // The client area fills the window when the window is larger than the controls need, and
+  // keeps the size they need when it is smaller, which brings up the scroll bars.
+  auto* client = new QWidget;
+  client->setObjectName(QStringLiteral("ClientArea"));
+  client->installEventFilter(this);
+  setWidget(client);
+  setAutoFillBackground(true);
+  viewport()->setAutoFillBackground(false);
+  client->setAutoFillBackground(false);
+}
+
+// The controls go first, then the other components, last created first.
+TForm::~TForm() {
+  delete takeWidget();
+  const QObjectList owned = children();
+  for (auto component = owned.crbegin(); component != owned.crend(); ++component) {
+    if (qobject_cast<userdesk::TComponent*>(*component)) delete *component;
+  }
+}
+
+void TForm::missingComponent(const char* name) {
+  throw userdesk::Exception(QByteArray("The window has no component ") + name);
+}
+
+void TForm::loadDefinition(const QString& className) {
+  userdesk::ui::loadWindowDefinition(*this, className);
+}
+
+void TForm::setCaption(const userdesk::Text& caption) {
+  caption_ = caption;
+  setWindowTitle(userdesk::toQString(caption));
+}
+
+void TForm::setOuterWidth(int width) {
+  outerSize_.setWidth(width);
+  applyOuterSize();
+}
+
+void TForm::setOuterHeight(int height) {
+  outerSize_.setHeight(height);
+  applyOuterSize();
+}
+
+// The client size is the outer size less the frame the platform draws, which is known only
+// once the window is on screen; without a window manager there is none.
+void TForm::applyOuterSize() {
+  QSize frame(0, 0);
+  if (const QWindow* window = windowHandle()) {
+    const QMargins margins = window->frameMargins();
+    frame = QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+  }
+  frameApplied_ = frame;
+  resize((outerSize_ - frame).expandedTo(QSize(0, 0)));
+}
+
+void TForm::setColor(const QString& name) {
+  QPalette palette = this->palette();
+  palette.setColor(QPalette::Window, userdesk::ui::systemColor(name));
+  setPalette(palette);
+  color_ = name;
+}
+
+void TForm::loaded() {
+  // Qt's own focus chain follows the declared tab order too, for anything that walks it.
+  QWidget* previous = nullptr;
+  for (QWidget* control : userdesk::ui::tabSequence(clientArea())) {
+    if (control->focusPolicy() == Qt::NoFocus) continue;
+    if (previous) QWidget::setTabOrder(previous, control);
+    previous = control;
+  }
+  updateScrollRange();
+}
+
+bool TForm::focusNextPrevChild(bool next) {
+  if (!clientArea()) return false;  // the window is being destroyed
+  QWidget* from = focusWidget();
+  QWidget* to = userdesk::ui::nextTabStop(clientArea(), from, next);
+  if (!to) return false;
+  if (to != from) to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  ensureWidgetVisible(to, 0, 0);
+  return true;
+}
+
+bool TForm::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::WindowActivate:
+      // The first activation focuses the first tab stop; later ones give the focus back to the
+      // control that had it, which Qt does by itself.
+      if (!activatedBefore_ && clientArea()) {
+        activatedBefore_ = true;
+        if (!focusWidget()) {
+          if (QWidget* first = userdesk::ui::nextTabStop(clientArea(), nullptr, true))
+            first->setFocus(Qt::ActiveWindowFocusReason);
+        }
+      }
+      break;
+    case QEvent::Show:
+    case QEvent::PlatformSurface: {
+      if (const QWindow* window = windowHandle()) {
+        const QMargins margins = window->frameMargins();
+        const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
+        if (frame != frameApplied_ && !outerSize_.isEmpty()) applyOuterSize();
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return QScrollArea::event(event);
+}
+
+bool TForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == clientArea()) {
+    if (event->type() == QEvent::ChildAdded) {
+      watchControl(static_cast<QChildEvent*>(event)->child());
+      updateScrollRange();
+    } else if (event->type() == QEvent::ChildRemoved) {
+      updateScrollRange();
+    }
+  } else {
+    switch (event->type()) {
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::Show:
+      case QEvent::Hide:
+        updateScrollRange();
+        break;
+      default:
+        break;
+    }
+  }
+  return QScrollArea::eventFilter(watched, event);
+}
+
+void TForm::watchControl(QObject* control) {
+  if (control->isWidgetType()) control->installEventFilter(this);
+}
+
+void TForm::updateScrollRange() {
+  if (!clientArea()) return;  // the window is being destroyed
+  QSize range(0, 0);
+  for (const QWidget* control : clientArea()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (control->isHidden() && control->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
+    range =
+        range.expandedTo(QSize(control->x() + control->width(), control->y() + control->height()));
+  }
+  if (range == scrollRange_) return;
+  scrollRange_ = range;
+  clientArea()->setMinimumSize(range);
+}
+
+void TForm::keyPressEvent(QKeyEvent* event) {
+  // Keys no control took go nowhere: the window does not scroll by keyboard.
+  event->ignore();
+}

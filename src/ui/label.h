@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "data/text_codec.h"
+#include "ui/loadable.h"
+
+class QShortcut;
+
+// A one-line caption. It takes the size of its caption (AutoSize) and never takes the focus
+// itself; Alt with its accelerator character (the one after "&") focuses its FocusControl.
+class TLabel : public QWidget, public userdesk::ui::Loadable {
+  Q_OBJECT
+  Q_PROPERTY(QByteArray Caption READ caption WRITE setCaption)
+  Q_PROPERTY(QWidget* FocusControl READ focusControl WRITE setFocusControl)
+  Q_PROPERTY(bool AutoSize READ autoSize WRITE setAutoSize)
+
+ public:
+  explicit TLabel(QWidget* parent = nullptr);
+  ~TLabel() override;
+
+  const userdesk::Text& caption() const { return caption_; }
+  void setCaption(const userdesk::Text& caption);
+  QWidget* focusControl() const { return focusControl_; }
+  void setFocusControl(QWidget* control);
+  bool autoSize() const { return autoSize_; }
+  void setAutoSize(bool on);
+
+  void loaded() override { adjustBounds(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  QString shownText() const { return userdesk::toQString(caption_); }
+  void adjustBounds();
+  void updateAccelerator();
+
+  userdesk::Text caption_;
+  QPointer<QWidget> focusControl_;
+  bool autoSize_ = true;
+  QShortcut* accelerator_ = nullptr;
+};
