@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 
 #include "data/field.h"
+#include "ui/detach_link.h"
 #include "ui/focus_navigation.h"
 
 namespace {
@@ -29,7 +30,7 @@ TDBCheckBox::TDBCheckBox(QWidget* parent) : QCheckBox(parent) {
 }
 
 TDBCheckBox::~TDBCheckBox() {
-  link_.setDataSource(nullptr);
+  userdesk::ui::detachLink(link_);
 }
 
 void TDBCheckBox::setCaption(const userdesk::Text& caption) {

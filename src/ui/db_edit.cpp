@@ -6,6 +6,7 @@
 #include <QProxyStyle>
 
 #include "data/field.h"
+#include "ui/detach_link.h"
 #include "ui/sunken_border.h"
 
 namespace {
@@ -42,7 +43,7 @@ TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent) {
 }
 
 TDBEdit::~TDBEdit() {
-  link_.setDataSource(nullptr);
+  userdesk::ui::detachLink(link_);
 }
 
 void TDBEdit::setDataSource(userdesk::TDataSource* source) {

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 
 #include "data/field.h"
+#include "ui/detach_link.h"
 #include "ui/focus_navigation.h"
 #include "ui/group_button.h"
 
@@ -16,7 +17,7 @@ TDBRadioGroup::TDBRadioGroup(QWidget* parent) : TGroupBox(parent) {
 }
 
 TDBRadioGroup::~TDBRadioGroup() {
-  link_.setDataSource(nullptr);
+  userdesk::ui::detachLink(link_);
 }
 
 void TDBRadioGroup::setDataSource(userdesk::TDataSource* source) {

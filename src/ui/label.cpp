@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QKeySequence>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QShortcut>
 
@@ -80,4 +81,12 @@ void TLabel::paintEvent(QPaintEvent*) {
 void TLabel::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) adjustBounds();
   QWidget::changeEvent(event);
+}
+
+void TLabel::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+}
+
+void TLabel::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
 }

@@ -32,6 +32,9 @@ class TLabel : public QWidget, public userdesk::ui::Loadable {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // A click on a label does nothing, and goes no further.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   QString shownText() const { return userdesk::toQString(caption_); }

@@ -1,0 +1,148 @@
+#include <QtTest>
+
+#include "data/ado_table.h"
+#include "data/field.h"
+#include "main_window_fixture.h"
+#include "support/sql_client.h"
+#include "ui/db_check_box.h"
+#include "ui/db_edit.h"
+#include "ui/db_grid.h"
+#include "ui/db_navigator.h"
+#include "ui/db_radio_group.h"
+#include "ui/nav_button.h"
+
+using userdesk::test::MainWindowFixture;
+using userdesk::test::ScratchDatabase;
+using userdesk::ui::NavigateButton;
+
+namespace {
+
+// What the detail controls show of the current row.
+struct Shown {
+  QString number;
+  QString name;
+  QString passwordShown;
+  int languageButton;
+  Qt::CheckState travel;
+};
+
+Shown shown(TForm1& window) {
+  return {window.DBEdit1->text(), window.DBEdit2->text(), window.DBEdit3->displayText(),
+          window.DBRadioGroup1->itemIndex(), window.DBCheckBox1->checkState()};
+}
+
+}  // namespace
+
+// The controls show the rows of the users table once the window has loaded.
+class TestMainWindowData : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    database_ = std::make_unique<ScratchDatabase>("userdesk_ui_data");
+    database_->sql().exec(
+        "CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), "
+        "name VARCHAR(13), password VARCHAR(31), languages INT, control INT) CHARACTER SET "
+        "utf8mb4");
+    database_->sql().exec(
+        "INSERT INTO users VALUES (1, 'A1', '王小明', 'pw1', 1, 1), (2, 'A2', 'Bob', 'secret', 0, "
+        "0), (3, 'A3', NULL, NULL, NULL, NULL), (4, 'A4', 'Eve', 'e', 2, 7)");
+  }
+
+  void cleanupTestCase() { database_.reset(); }
+
+  void init() {
+    fixture_ =
+        std::make_unique<MainWindowFixture>(QString::fromStdString(database_->connectionString()));
+    QVERIFY2(fixture_->errors.isEmpty(), qPrintable(fixture_->errors.join(u'\n')));
+  }
+
+  void cleanup() { fixture_.reset(); }
+
+  void detailControls_data() {
+    QTest::addColumn<int>("recordNumber");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("passwordShown");
+    QTest::addColumn<int>("languageButton");
+    QTest::addColumn<Qt::CheckState>("travel");
+    QTest::newRow("languages 1, control 1")
+        << 1 << u"A1"_qs << u"王小明"_qs << u"***"_qs << 0 << Qt::Checked;
+    QTest::newRow("languages 0, control 0")
+        << 2 << u"A2"_qs << u"Bob"_qs << u"******"_qs << 1 << Qt::Unchecked;
+    QTest::newRow("all null") << 3 << u"A3"_qs << QString() << QString() << -1
+                              << Qt::PartiallyChecked;
+    QTest::newRow("values no control knows")
+        << 4 << u"A4"_qs << u"Eve"_qs << u"*"_qs << -1 << Qt::PartiallyChecked;
+  }
+
+  void detailControls() {
+    QFETCH(int, recordNumber);
+    QFETCH(QString, number);
+    QFETCH(QString, name);
+    QFETCH(QString, passwordShown);
+    QFETCH(int, languageButton);
+    QFETCH(Qt::CheckState, travel);
+    window().ADOTable1->setRecNo(recordNumber);
+    const Shown actual = shown(window());
+    QCOMPARE(actual.number, number);
+    QCOMPARE(actual.name, name);
+    QCOMPARE(actual.passwordShown, passwordShown);
+    QCOMPARE(actual.languageButton, languageButton);
+    QCOMPARE(actual.travel, travel);
+  }
+
+  // The grid has the table hold exactly the rows it can show.
+  void gridShowsItsRows() {
+    TDBGrid& grid = *window().DBGrid1;
+    QCOMPARE(grid.rowHeight(), 17);
+    QCOMPARE(grid.titleHeight(), 17);
+    QCOMPARE(grid.columns().size(), 2);
+    QCOMPARE(grid.columns()[0].fieldName, u"number"_qs);
+    QCOMPARE(grid.columns()[1].width, 80);
+    QCOMPARE(grid.columnTitle(0), u"使用者帳號"_qs);
+    QCOMPARE(grid.columnTitle(1), u"姓名"_qs);
+    window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window()));
+    // Drawing read the four rows of the table, each once.
+    QTRY_COMPARE(window().ADOTable1->bufferedRowCount(), size_t(4));
+    QCOMPARE(grid.visibleRowCount(), (345 - 4 - 18) / 18);
+  }
+
+  void navigatorButtonsFollowState_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("enabled");
+    QTest::newRow("opened") << u"none"_qs
+                            << QStringList{u"nbNext"_qs,   u"nbLast"_qs, u"nbInsert"_qs,
+                                           u"nbDelete"_qs, u"nbEdit"_qs, u"nbRefresh"_qs};
+    QTest::newRow("last") << u"last"_qs
+                          << QStringList{u"nbFirst"_qs,  u"nbPrior"_qs, u"nbInsert"_qs,
+                                         u"nbDelete"_qs, u"nbEdit"_qs,  u"nbRefresh"_qs};
+    QTest::newRow("edit") << u"edit"_qs << QStringList{u"nbNext"_qs,   u"nbLast"_qs, u"nbInsert"_qs,
+                                                       u"nbDelete"_qs, u"nbPost"_qs, u"nbCancel"_qs,
+                                                       u"nbRefresh"_qs};
+  }
+
+  void navigatorButtonsFollowState() {
+    QFETCH(QString, action);
+    QFETCH(QStringList, enabled);
+    userdesk::TADOTable& table = *window().ADOTable1;
+    if (action == u"last") table.last();
+    if (action == u"edit") table.edit();
+    QStringList actual;
+    for (const TNavButton* button : window().DBNavigator1->findChildren<TNavButton*>()) {
+      if (button->isEnabled()) actual.append(button->objectName());
+    }
+    QCOMPARE(actual, enabled);
+    if (action == u"edit") table.cancel();
+  }
+
+ private:
+  TForm1& window() { return *fixture_->window; }
+
+  std::unique_ptr<ScratchDatabase> database_;
+  std::unique_ptr<MainWindowFixture> fixture_;
+};
+
+QTEST_MAIN(TestMainWindowData)
+#include "tst_main_window_data.moc"
