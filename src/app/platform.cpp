@@ -56,6 +56,9 @@ void lastResortExit(const void* address) {
 
 Platform::Platform(int /*argc*/, char** argv) {
   std::setlocale(LC_ALL, "");
+  // The window scales itself to the screen resolution; the toolkit must not scale it again.
+  if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   qtArgv[0] = argv[0];
   previousHandler = qInstallMessageHandler(startupMessageHandler);
   try {
