@@ -1,6 +1,8 @@
 #include <QtTest>
 
+#include "data/ado_connection.h"
 #include "data/ado_table.h"
+#include "data/data_source.h"
 #include "data/field.h"
 #include "main_window_fixture.h"
 #include "support/sql_client.h"
@@ -135,6 +137,35 @@ class TestMainWindowData : public QObject {
     }
     QCOMPARE(actual, enabled);
     if (action == u"edit") table.cancel();
+  }
+
+  // Closing the window destroys the controls, then the other components last-created first;
+  // a row being edited is discarded, not written.
+  void teardownOrderDiscardsThePendingRow() {
+    TForm1& form = window();
+    form.ADOTable1->edit();
+    form.ADOTable1name->setAsText("unsaved");
+    QStringList destroyed;
+    const QList<QObject*> watched{
+        form.DBGrid1,           form.DBEdit1,          form.DBCheckBox1,
+        form.DataSource1,       form.ADOTable1control, form.ADOTable1languages,
+        form.ADOTable1password, form.ADOTable1name,    form.ADOTable1number,
+        form.ADOTable1id,       form.ADOTable1,        form.ADOConnection1};
+    for (QObject* object : watched) {
+      const QString name = object->objectName();
+      connect(object, &QObject::destroyed, this, [&destroyed, name] { destroyed.append(name); });
+    }
+    fixture_->window.reset();
+    const QStringList controls{u"DBGrid1"_qs, u"DBEdit1"_qs, u"DBCheckBox1"_qs};
+    for (const QString& control : controls) QVERIFY(destroyed.indexOf(control) >= 0);
+    QVERIFY(destroyed.indexOf(u"DBCheckBox1"_qs) < destroyed.indexOf(u"DataSource1"_qs));
+    QVERIFY(destroyed.indexOf(u"DBGrid1"_qs) < destroyed.indexOf(u"DataSource1"_qs));
+    QCOMPARE(destroyed.mid(destroyed.indexOf(u"DataSource1"_qs)),
+             (QStringList{u"DataSource1"_qs, u"ADOTable1control"_qs, u"ADOTable1languages"_qs,
+                          u"ADOTable1password"_qs, u"ADOTable1name"_qs, u"ADOTable1number"_qs,
+                          u"ADOTable1id"_qs, u"ADOTable1"_qs, u"ADOConnection1"_qs}));
+    QCOMPARE(database_->sql().scalar("SELECT name FROM users WHERE id = 1"),
+             std::optional<std::string>("王小明"));
   }
 
  private:
