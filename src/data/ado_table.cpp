@@ -153,7 +153,7 @@ void TADOTable::resetFlagsAfterChange() {
 
 // --- values -------------------------------------------------------------------------------
 
-const TADOTable::RowBuffer& TADOTable::buffer(int record) const {
+TADOTable::RowBuffer& TADOTable::buffer(int record) const {
   RowBuffer& row = cache_[record];
   if (row.empty()) row.resize(fields_.size());
   return row;
@@ -168,8 +168,7 @@ FieldValue TADOTable::rowValue(int row, const TField* field) const {
     return editBuffer_[index].value;
   const int record = recordIndex(row);
   if (record < 0) return std::nullopt;  // the new row: nothing set yet
-  const RowBuffer& cached = buffer(record);
-  Slot& slot = const_cast<Slot&>(cached[index]);
+  Slot& slot = buffer(record)[index];
   if (!slot.read) {
     slot.value = field->fromStored(recordset_->valueAt(
         static_cast<std::size_t>(record), static_cast<std::size_t>(field->columnIndex())));

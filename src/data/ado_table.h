@@ -124,7 +124,8 @@ class TADOTable : public TComponent {
   void notify(DataEvent event, TField* field = nullptr, int info = 0);
   // The cursor row behind a row shown; -1 for the pending new row.
   int recordIndex(int row) const;
-  const RowBuffer& buffer(int record) const;
+  // The cached values of a cursor row, made on first use.
+  RowBuffer& buffer(int record) const;
   void setState(DataSetState state);
   void resetEdit();
   void resetFlagsAfterChange();
