@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "data/mysql/ascii.h"
 #include "data/mysql/connection_string.h"
 #include "data/mysql/error.h"
 #include "data/mysql/session.h"
@@ -11,13 +12,6 @@
 namespace userdesk::mysql {
 
 namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 // Overwrites a secret before its memory is released.
 void wipe(std::string& secret) {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <charconv>
 
+#include "data/mysql/ascii.h"
 #include "data/mysql/connection.h"
 #include "data/mysql/error.h"
 #include "data/mysql/result_columns.h"
@@ -16,13 +17,6 @@ namespace {
 constexpr std::uint32_t kNoRow = UINT32_MAX;
 
 const char* const kConflict = "The row was changed or deleted by another user since it was read";
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 // Floating-point columns are compared by their text: the text the server sent is rounded, so
 // comparing it as a number would never find the row again.
