@@ -124,8 +124,8 @@ int TADOTable::recNo() const {
 
 int TADOTable::recordIndex(int row) const {
   if (state_ != DataSetState::Insert) return row;
-  if (row == insertAt_) return -1;
-  return row > insertAt_ ? row - 1 : row;
+  if (row == pending_->insertAt) return -1;
+  return row > pending_->insertAt ? row - 1 : row;
 }
 
 void TADOTable::notify(DataEvent event, TField* field, int info) {
@@ -133,17 +133,25 @@ void TADOTable::notify(DataEvent event, TField* field, int info) {
     source->dataEvent(event, field, info);
 }
 
-void TADOTable::setState(DataSetState state) {
-  if (state == state_) return;
+void TADOTable::changeState(DataSetState state, int insertAt) {
   state_ = state;
-  modified_ = false;
-  notify(DataEvent::StateChanged);
+  switch (state) {
+    case DataSetState::Edit:
+      // Slots not yet read fall back to the stored row.
+      pending_ = PendingRow{state, RowBuffer(fields_.size()), {}, -1};
+      break;
+    case DataSetState::Insert:
+      pending_ =
+          PendingRow{state, RowBuffer(fields_.size(), Slot{true, std::nullopt}), {}, insertAt};
+      break;
+    default:
+      pending_.reset();
+  }
 }
 
-void TADOTable::resetEdit() {
-  editBuffer_.clear();
-  modifiedFields_.clear();
-  insertAt_ = -1;
+const std::vector<TField*>& TADOTable::modifiedFields() const {
+  static const std::vector<TField*> none;
+  return pending_ ? pending_->modifiedFields : none;
 }
 
 // After a change of the rows the flags start anew; an empty table is at both ends.
@@ -164,8 +172,8 @@ FieldValue TADOTable::rowValue(int row, const TField* field) const {
   const std::size_t index =
       static_cast<std::size_t>(std::find(fields_.begin(), fields_.end(), field) - fields_.begin());
   if (index >= fields_.size()) return std::nullopt;
-  if (row == current_ && isEditing(state_) && editBuffer_[index].read)
-    return editBuffer_[index].value;
+  if (row == current_ && pending_ && pending_->values[index].read)
+    return pending_->values[index].value;
   const int record = recordIndex(row);
   if (record < 0) return std::nullopt;  // the new row: nothing set yet
   Slot& slot = buffer(record)[index];
@@ -185,12 +193,12 @@ void TADOTable::setFieldValue(TField* field, FieldValue value) {
   checkEditing();
   const auto position = std::find(fields_.begin(), fields_.end(), field);
   if (position == fields_.end()) return;
-  Slot& slot = editBuffer_[static_cast<std::size_t>(position - fields_.begin())];
+  Slot& slot = pending_->values[static_cast<std::size_t>(position - fields_.begin())];
   slot.value = std::move(value);
   slot.read = true;
-  if (std::find(modifiedFields_.begin(), modifiedFields_.end(), field) == modifiedFields_.end())
-    modifiedFields_.push_back(field);
-  modified_ = true;
+  std::vector<TField*>& modified = pending_->modifiedFields;
+  if (std::find(modified.begin(), modified.end(), field) == modified.end())
+    modified.push_back(field);
   notify(DataEvent::FieldChanged, field);
 }
 
@@ -230,7 +238,7 @@ void TADOTable::open() {
   current_ = recordCount() > 0 ? 0 : -1;
   bof_ = true;
   eof_ = isEmpty();
-  state_ = DataSetState::Browse;
+  changeState(DataSetState::Browse);
   notify(DataEvent::StateChanged);
   notify(DataEvent::DataSetChanged);
 }
@@ -238,12 +246,10 @@ void TADOTable::open() {
 void TADOTable::closeCursor() {
   for (TField* field : fields_) field->unbind();
   recordset_.reset();
-  resetEdit();
   cache_.clear();
   current_ = -1;
   bof_ = eof_ = false;
-  modified_ = false;
-  state_ = DataSetState::Inactive;
+  changeState(DataSetState::Inactive);
 }
 
 void TADOTable::close() {
@@ -314,7 +320,7 @@ void TADOTable::checkBrowseMode() {
   notify(DataEvent::CheckBrowseMode);
   if (!isEditing(state_)) return;
   notify(DataEvent::UpdateRecord);
-  if (modified_)
+  if (isModified())
     post();
   else
     cancel();
@@ -334,22 +340,18 @@ void TADOTable::edit() {
   }
   checkBrowseMode();
   checkCanModify();
-  resetEdit();
-  editBuffer_.resize(fields_.size());
-  setState(DataSetState::Edit);
+  changeState(DataSetState::Edit);
+  notify(DataEvent::StateChanged);
 }
 
 void TADOTable::startInsert(InsertPlace place) {
   checkActive();
   checkBrowseMode();
   checkCanModify();
-  resetEdit();
-  editBuffer_.assign(fields_.size(), Slot{true, std::nullopt});
   // Insert: before the current row (the one the browse check left current); append: at the end.
-  insertAt_ = place == InsertPlace::BeforeCurrent ? std::max(current_, 0) : recordCount();
-  current_ = insertAt_;
-  state_ = DataSetState::Insert;
-  modified_ = false;
+  const int at = place == InsertPlace::BeforeCurrent ? std::max(current_, 0) : recordCount();
+  changeState(DataSetState::Insert, at);
+  current_ = at;
   bof_ = eof_ = false;
   notify(DataEvent::DataSetChanged);
   notify(DataEvent::StateChanged);
@@ -367,15 +369,15 @@ void TADOTable::writePending() {
   const bool inserting = state_ == DataSetState::Insert;
   try {
     if (inserting)
-      recordset_->addNew(static_cast<std::size_t>(insertAt_));
+      recordset_->addNew(static_cast<std::size_t>(pending_->insertAt));
     else
       recordset_->setRecordNumber(static_cast<std::size_t>(current_) + 1);
-    for (TField* field : modifiedFields_) {
+    for (TField* field : pending_->modifiedFields) {
       const auto& column = recordset_->columns()[static_cast<std::size_t>(field->columnIndex())];
       if (!column.updatable) continue;
       const std::size_t index = static_cast<std::size_t>(
           std::find(fields_.begin(), fields_.end(), field) - fields_.begin());
-      const std::optional<std::string> stored = field->toStored(editBuffer_[index].value);
+      const std::optional<std::string> stored = field->toStored(pending_->values[index].value);
       recordset_->setValue(static_cast<std::size_t>(field->columnIndex()),
                            stored ? mysql::Recordset::Value(*stored) : std::nullopt);
     }
@@ -389,7 +391,7 @@ void TADOTable::writePending() {
 void TADOTable::post() {
   if (!isEditing(state_)) fail(kNotEditing);
   updateRecord();
-  if (state_ == DataSetState::Insert || !modifiedFields_.empty()) writePending();
+  if (state_ == DataSetState::Insert || isModified()) writePending();
   const bool inserted = state_ == DataSetState::Insert;
   if (inserted) {
     current_ = static_cast<int>(recordset_->recordNumber()) - 1;
@@ -397,9 +399,7 @@ void TADOTable::post() {
   } else {
     cache_.erase(current_);
   }
-  resetEdit();
-  state_ = DataSetState::Browse;
-  modified_ = false;
+  changeState(DataSetState::Browse);
   if (inserted) resetFlagsAfterChange();
   notify(DataEvent::StateChanged);
   notify(DataEvent::DataSetChanged);
@@ -408,9 +408,7 @@ void TADOTable::post() {
 void TADOTable::cancel() {
   if (!isEditing(state_)) return;
   const bool inserting = state_ == DataSetState::Insert;
-  resetEdit();
-  state_ = DataSetState::Browse;
-  modified_ = false;
+  changeState(DataSetState::Browse);
   if (inserting) {
     current_ = std::min(current_, recordCount() - 1);
     resetFlagsAfterChange();
@@ -436,10 +434,8 @@ void TADOTable::deleteRecord() {
     recordset_->cancelUpdate();
     raiseDataAccessError(error);
   }
-  resetEdit();
   cache_.clear();
-  state_ = DataSetState::Browse;
-  modified_ = false;
+  changeState(DataSetState::Browse);
   current_ = std::min(current_, recordCount() - 1);
   resetFlagsAfterChange();
   notify(DataEvent::StateChanged);

@@ -58,7 +58,8 @@ class TADOTable : public TComponent {
   DataSetState state() const { return state_; }
   bool bof() const { return bof_; }
   bool eof() const { return eof_; }
-  bool isModified() const { return modified_; }
+  // A field of the pending row was changed since the table entered edit or insert state.
+  bool isModified() const { return pending_ && !pending_->modifiedFields.empty(); }
   bool isEmpty() const;
   bool canModify() const;
   // Rows in the cursor (a pending new row not counted).
@@ -68,7 +69,7 @@ class TADOTable : public TComponent {
   // Go to record number n: browse check, then position; throws EOleException when out of range.
   void setRecNo(int number);
   // The fields changed since entering edit or insert state, in the order first changed.
-  const std::vector<TField*>& modifiedFields() const { return modifiedFields_; }
+  const std::vector<TField*>& modifiedFields() const;
 
   // --- operations ----------------------------------------------------------------------
   void open();
@@ -118,6 +119,16 @@ class TADOTable : public TComponent {
   };
   using RowBuffer = std::vector<Slot>;
 
+  // The row being edited or inserted: what edit and insert state hold besides the cursor.
+  struct PendingRow {
+    DataSetState op;  // Edit or Insert
+    RowBuffer values;
+    // The fields changed since the row entered edit or insert state, in the order first changed.
+    std::vector<TField*> modifiedFields;
+    // Insert: the row shown where the new row stands.
+    int insertAt = -1;
+  };
+
   void checkActive() const;
   void checkCanModify() const;
   [[noreturn]] void fail(const char* message) const;
@@ -126,8 +137,10 @@ class TADOTable : public TComponent {
   int recordIndex(int row) const;
   // The cached values of a cursor row, made on first use.
   RowBuffer& buffer(int record) const;
-  void setState(DataSetState state);
-  void resetEdit();
+  // The one place the dataset state changes: edit and insert state start a fresh pending row
+  // (insert: shown at insertAt), the other states drop it. Tells nobody; each operation notifies
+  // in its own order.
+  void changeState(DataSetState state, int insertAt = -1);
   void resetFlagsAfterChange();
   enum class InsertPlace { BeforeCurrent, AtEnd };
   void startInsert(InsertPlace place);
@@ -150,10 +163,7 @@ class TADOTable : public TComponent {
   int current_ = -1;
   bool bof_ = false;
   bool eof_ = false;
-  bool modified_ = false;
-  int insertAt_ = -1;
-  RowBuffer editBuffer_;
-  std::vector<TField*> modifiedFields_;
+  std::optional<PendingRow> pending_;
   mutable std::unordered_map<int, RowBuffer> cache_;  // cursor row -> converted values
 };
 

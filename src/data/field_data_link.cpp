@@ -15,7 +15,7 @@ void TFieldDataLink::updateField() {
   if (field == field_) return;
   field_ = field;
   modified_ = false;
-  if (onDataChange) onDataChange();
+  control_.showField();
 }
 
 bool TFieldDataLink::canModify() const {
@@ -32,23 +32,23 @@ void TFieldDataLink::reset() {
 }
 
 void TFieldDataLink::activeChanged() {
+  const TField* before = field_;
   updateField();
-  if (onActiveChange) onActiveChange();
-}
-
-void TFieldDataLink::editingChanged() {
-  if (onEditingChange) onEditingChange();
+  if (field_ == before) {
+    modified_ = false;
+    control_.showField();
+  }
 }
 
 void TFieldDataLink::recordChanged(TField* field) {
   if (field && field != field_) return;
   modified_ = false;
-  if (onDataChange) onDataChange();
+  control_.showField();
 }
 
-void TFieldDataLink::updateData() {
-  if (!modified_) return;
-  if (onUpdateData) onUpdateData();
+void TFieldDataLink::updateRecord() {
+  if (!modified_ || !field_) return;
+  control_.writeField();
   modified_ = false;
 }
 

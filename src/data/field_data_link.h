@@ -2,17 +2,36 @@
 
 #include <QString>
 
-#include <functional>
-
 #include "data/data_source.h"
 
 namespace userdesk {
 
+// What every control bound to one field does when its link calls on it. The controls differ only
+// in how they show and write a value; the link decides when.
+class TFieldControl {
+ public:
+  // Show the field's value again (the link's field(), nothing when there is none).
+  virtual void showField() = 0;
+  // Write the pending value into the link's field.
+  virtual void writeField() = 0;
+  // The link's editing() changed.
+  virtual void editingChanged() {}
+
+ protected:
+  TFieldControl() = default;
+  ~TFieldControl() = default;
+  TFieldControl(const TFieldControl&) = delete;
+  TFieldControl& operator=(const TFieldControl&) = delete;
+};
+
 // The link of a control bound to one field: finds the field by name while the table is open,
 // tells the control when the field's value or the editing state changes, and asks it for its
-// pending input when the table needs it.
+// pending input when the table needs it. The control owns its link as a member, so the link,
+// which never calls back while it is destroyed, goes before the control it calls.
 class TFieldDataLink : public TDataLink {
  public:
+  explicit TFieldDataLink(TFieldControl& control) : control_(control) {}
+
   QString fieldName() const { return fieldName_; }
   void setFieldName(const QString& name);
   // The bound field; nullptr while the table is closed or has no field of that name.
@@ -27,24 +46,21 @@ class TFieldDataLink : public TDataLink {
   void setModified() { modified_ = true; }
   // Drops pending input: the control shows the field again.
   void reset();
-
-  // Set by the control.
-  std::function<void()> onDataChange;     // show the field's value again
-  std::function<void()> onEditingChange;  // editing() changed
-  std::function<void()> onUpdateData;     // write the pending input into the field now
-  std::function<void()> onActiveChange;   // active() changed
+  // Writes pending input into the field now; nothing when none is pending.
+  void updateRecord();
 
  protected:
   void activeChanged() override;
-  void editingChanged() override;
+  void editingChanged() override { control_.editingChanged(); }
   void dataSetChanged() override { recordChanged(nullptr); }
   void dataSetScrolled(int) override { recordChanged(nullptr); }
   void recordChanged(TField* field) override;
-  void updateData() override;
+  void updateData() override { updateRecord(); }
 
  private:
   void updateField();
 
+  TFieldControl& control_;
   QString fieldName_;
   TField* field_ = nullptr;
   bool modified_ = false;

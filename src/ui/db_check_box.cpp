@@ -3,7 +3,6 @@
 #include <QKeyEvent>
 
 #include "data/field.h"
-#include "ui/detach_link.h"
 #include "ui/focus_navigation.h"
 
 namespace {
@@ -24,13 +23,6 @@ userdesk::Text firstAlternative(const userdesk::Text& alternatives) {
 
 TDBCheckBox::TDBCheckBox(QWidget* parent) : QCheckBox(parent) {
   setFocusPolicy(Qt::StrongFocus);
-  link_.onDataChange = [this] { showField(); };
-  link_.onActiveChange = [this] { showField(); };
-  link_.onUpdateData = [this] { writeField(); };
-}
-
-TDBCheckBox::~TDBCheckBox() {
-  userdesk::ui::detachLink(link_);
 }
 
 void TDBCheckBox::setCaption(const userdesk::Text& caption) {

@@ -13,7 +13,9 @@ class TDataSource;
 // A check box bound to one field: checked when the field's text matches ValueChecked, clear
 // when it matches ValueUnchecked, grayed otherwise (null included). Each of the two is a list of
 // alternatives separated by ";", compared without regard to letter case.
-class TDBCheckBox : public QCheckBox, public userdesk::ui::Loadable {
+class TDBCheckBox : public QCheckBox,
+                    public userdesk::ui::Loadable,
+                    private userdesk::TFieldControl {
   Q_OBJECT
   Q_PROPERTY(QByteArray Caption READ caption WRITE setCaption)
   Q_PROPERTY(userdesk::TDataSource* DataSource READ dataSource WRITE setDataSource)
@@ -23,7 +25,6 @@ class TDBCheckBox : public QCheckBox, public userdesk::ui::Loadable {
 
  public:
   explicit TDBCheckBox(QWidget* parent = nullptr);
-  ~TDBCheckBox() override;
 
   const userdesk::Text& caption() const { return caption_; }
   void setCaption(const userdesk::Text& caption);
@@ -43,10 +44,10 @@ class TDBCheckBox : public QCheckBox, public userdesk::ui::Loadable {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void showField();
-  void writeField();
+  void showField() override;
+  void writeField() override;
 
-  userdesk::TFieldDataLink link_;
+  userdesk::TFieldDataLink link_{*this};
   userdesk::Text caption_;
   userdesk::Text valueChecked_ = "True";
   userdesk::Text valueUnchecked_ = "False";

@@ -6,7 +6,6 @@
 #include <QProxyStyle>
 
 #include "data/field.h"
-#include "ui/detach_link.h"
 #include "ui/sunken_border.h"
 
 namespace {
@@ -37,13 +36,10 @@ TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent) {
   setFocusPolicy(Qt::StrongFocus);
   setReadOnly(true);
   setContextMenuPolicy(Qt::NoContextMenu);
-  link_.onDataChange = [this] { showField(); };
-  link_.onActiveChange = [this] { showField(); };
-  link_.onEditingChange = [this] { setReadOnly(!(link_.editing() && link_.canModify())); };
 }
 
-TDBEdit::~TDBEdit() {
-  userdesk::ui::detachLink(link_);
+void TDBEdit::editingChanged() {
+  setReadOnly(!(link_.editing() && link_.canModify()));
 }
 
 void TDBEdit::setDataSource(userdesk::TDataSource* source) {

@@ -12,7 +12,7 @@ class TDataSource;
 
 // A one-line edit bound to one field: shows the current row's value of DataField. Its height
 // follows its font (AutoSize): one line plus 8 pixels for the sunken border and margins.
-class TDBEdit : public QLineEdit, public userdesk::ui::Loadable {
+class TDBEdit : public QLineEdit, public userdesk::ui::Loadable, private userdesk::TFieldControl {
   Q_OBJECT
   Q_PROPERTY(userdesk::TDataSource* DataSource READ dataSource WRITE setDataSource)
   Q_PROPERTY(QString DataField READ dataField WRITE setDataField)
@@ -21,7 +21,6 @@ class TDBEdit : public QLineEdit, public userdesk::ui::Loadable {
 
  public:
   explicit TDBEdit(QWidget* parent = nullptr);
-  ~TDBEdit() override;
 
   userdesk::TDataSource* dataSource() const { return link_.dataSource(); }
   void setDataSource(userdesk::TDataSource* source);
@@ -42,10 +41,12 @@ class TDBEdit : public QLineEdit, public userdesk::ui::Loadable {
   void changeEvent(QEvent* event) override;
 
  private:
-  void showField();
+  void showField() override;
+  void writeField() override {}
+  void editingChanged() override;
   void adjustHeight();
 
-  userdesk::TFieldDataLink link_;
+  userdesk::TFieldDataLink link_{*this};
   userdesk::Text passwordChar_;
   bool autoSize_ = true;
 };

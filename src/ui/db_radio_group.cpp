@@ -4,20 +4,13 @@
 #include <QFontMetrics>
 
 #include "data/field.h"
-#include "ui/detach_link.h"
 #include "ui/focus_navigation.h"
 #include "ui/group_button.h"
 
-TDBRadioGroup::TDBRadioGroup(QWidget* parent) : TGroupBox(parent) {
-  link_.onDataChange = [this] { showField(); };
-  link_.onActiveChange = [this] { showField(); };
-  link_.onUpdateData = [this] {
-    if (userdesk::TField* field = link_.field()) field->setAsText(value_);
-  };
-}
+TDBRadioGroup::TDBRadioGroup(QWidget* parent) : TGroupBox(parent) {}
 
-TDBRadioGroup::~TDBRadioGroup() {
-  userdesk::ui::detachLink(link_);
+void TDBRadioGroup::writeField() {
+  if (userdesk::TField* field = link_.field()) field->setAsText(value_);
 }
 
 void TDBRadioGroup::setDataSource(userdesk::TDataSource* source) {

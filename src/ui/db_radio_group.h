@@ -16,7 +16,7 @@ class TGroupButton;
 // selected, none when no value matches. It makes one button per item of Items, laid out in
 // Columns columns of equal width below the caption. The value of button i is Values[i] when that
 // entry exists and is not empty, otherwise Items[i]. Only the selected button is a tab stop.
-class TDBRadioGroup : public TGroupBox {
+class TDBRadioGroup : public TGroupBox, private userdesk::TFieldControl {
   Q_OBJECT
   Q_PROPERTY(userdesk::TDataSource* DataSource READ dataSource WRITE setDataSource)
   Q_PROPERTY(QString DataField READ dataField WRITE setDataField)
@@ -26,7 +26,6 @@ class TDBRadioGroup : public TGroupBox {
 
  public:
   explicit TDBRadioGroup(QWidget* parent = nullptr);
-  ~TDBRadioGroup() override;
 
   userdesk::TDataSource* dataSource() const { return link_.dataSource(); }
   void setDataSource(userdesk::TDataSource* source);
@@ -56,11 +55,12 @@ class TDBRadioGroup : public TGroupBox {
   // The first button whose value equals value exactly; -1 when none does.
   int indexOfValue(const userdesk::Text& value) const;
   void arrangeButtons();
-  void showField();
+  void showField() override;
+  void writeField() override;
   void select(int index);
   void buttonClicked(int index);
 
-  userdesk::TFieldDataLink link_;
+  userdesk::TFieldDataLink link_{*this};
   QByteArrayList items_;
   QByteArrayList values_;
   int columns_ = 1;
