@@ -98,6 +98,10 @@ class Lexer {
   int line_ = 1;
 };
 
+// Entries and values nest by recursion; a bound keeps a hostile definition from exhausting
+// the stack. The main window nests three levels deep.
+constexpr int kMaxNesting = 64;
+
 class Parser {
  public:
   explicit Parser(QStringView text) : lexer_(text) { advance(); }
@@ -139,8 +143,24 @@ class Parser {
   }
   [[noreturn]] void fail(const QString& what) const { Lexer::failAt(token_.line, what); }
 
+  // Counts one level of nesting for as long as it lives.
+  class Nesting {
+   public:
+    explicit Nesting(Parser& parser) : parser_(parser) {
+      if (++parser_.depth_ > kMaxNesting)
+        parser_.fail(QStringLiteral("nested more than %1 levels deep").arg(kMaxNesting));
+    }
+    ~Nesting() { --parser_.depth_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+
+   private:
+    Parser& parser_;
+  };
+
   // Name: Class { (Name = value | entry) ... }
   ComponentDefinition parseComponent() {
+    const Nesting nesting(*this);
     ComponentDefinition component;
     component.line = token_.line;
     component.name = expectName(QStringLiteral("component name"));
@@ -198,6 +218,7 @@ class Parser {
   }
 
   DefinitionValue parseList() {
+    const Nesting nesting(*this);
     DefinitionValue value;
     value.kind = DefinitionValue::Kind::List;
     advance();
@@ -210,6 +231,7 @@ class Parser {
   }
 
   DefinitionValue parseRecord() {
+    const Nesting nesting(*this);
     DefinitionValue value;
     value.kind = DefinitionValue::Kind::Record;
     advance();
@@ -229,6 +251,7 @@ class Parser {
   Token token_;
   Token lookahead_;
   bool hasLookahead_ = false;
+  int depth_ = 0;
 };
 
 }  // namespace

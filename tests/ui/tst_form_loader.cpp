@@ -162,6 +162,28 @@ class TestFormLoader : public QObject {
              message);
   }
 
+  // Found by fuzzing the reader: deep nesting overflowed the stack.
+  void deepNestingIsRefused_data() {
+    QTest::addColumn<QString>("definition");
+    QTest::newRow("lists") << u"W: TForm { A = "_qs + QString(20000, u'[');
+    QTest::newRow("records") << u"W: TForm { A = "_qs + u"{ B = "_qs.repeated(10000);
+    QString entries = u"W: TForm {"_qs;
+    for (int i = 0; i < 10000; ++i) entries += u" X: T {"_qs;
+    QTest::newRow("entries") << entries;
+  }
+
+  void deepNestingIsRefused() {
+    QFETCH(QString, definition);
+    QCOMPARE(errorOf([&] { userdesk::ui::parseWindowDefinition(definition); }),
+             u"Window definition, line 1: nested more than 64 levels deep"_qs);
+  }
+
+  void nestingWithinTheBoundParses() {
+    const auto window = userdesk::ui::parseWindowDefinition(u"W: T { A = "_qs + QString(63, u'[') +
+                                                            QString(63, u']') + u" }"_qs);
+    QCOMPARE(window.settings.size(), size_t(1));
+  }
+
   void valuesParse() {
     const auto window = userdesk::ui::parseWindowDefinition(
         u"W: T { A = -11, B = \"q\\\"uote\\\\\", C = [1, x], D = { E = [] F = \"\" } }"_qs);
