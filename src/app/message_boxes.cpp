@@ -1,6 +1,7 @@
 #include "app/message_boxes.h"
 
 #include "app/error_texts.h"
+#include "ui/window_frame.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -13,6 +14,7 @@ namespace {
 void showModalBox(QMessageBox::Icon icon, const Text& caption, const Text& text) {
   QMessageBox box(icon, toQString(caption), toQString(text), QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
+  ui::centreOnScreen(&box);
   box.exec();
 }
 

@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include "ui/window_frame.h"
+
 namespace userdesk::ui {
 
 bool confirmDelete(QWidget* parent) {
@@ -9,6 +11,7 @@ bool confirmDelete(QWidget* parent) {
                   QStringLiteral("Delete record?"), QMessageBox::Ok | QMessageBox::Cancel, parent);
   box.setDefaultButton(QMessageBox::Ok);
   box.setEscapeButton(QMessageBox::Cancel);
+  centreOnScreen(&box);
   return box.exec() == QMessageBox::Ok;
 }
 

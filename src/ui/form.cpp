@@ -3,13 +3,13 @@
 #include <QChildEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
-#include <QWindow>
 
 #include "data/component.h"
 #include "data/exceptions.h"
 #include "ui/focus_navigation.h"
 #include "ui/form_loader.h"
 #include "ui/system_colors.h"
+#include "ui/window_frame.h"
 
 TForm::TForm(QWidget* parent) : QScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
@@ -48,26 +48,44 @@ void TForm::setCaption(const userdesk::Text& caption) {
   setWindowTitle(userdesk::toQString(caption));
 }
 
+void TForm::setOuterGeometry(const QRect& outer) {
+  const QRect client = outer.marginsRemoved(frame_);
+  setGeometry(QRect(client.topLeft(), client.size().expandedTo(QSize(0, 0))));
+}
+
+void TForm::setLeft(int left) {
+  setOuterGeometry(outerGeometry().translated(left - this->left(), 0));
+}
+
+void TForm::setTop(int top) {
+  setOuterGeometry(outerGeometry().translated(0, top - this->top()));
+}
+
 void TForm::setOuterWidth(int width) {
-  outerSize_.setWidth(width);
-  applyOuterSize();
+  QRect outer = outerGeometry();
+  outer.setWidth(width);
+  setOuterGeometry(outer);
 }
 
 void TForm::setOuterHeight(int height) {
-  outerSize_.setHeight(height);
-  applyOuterSize();
+  QRect outer = outerGeometry();
+  outer.setHeight(height);
+  setOuterGeometry(outer);
 }
 
-// The client size is the outer size less the frame the platform draws, which is known only
-// once the window is on screen; without a window manager there is none.
-void TForm::applyOuterSize() {
-  QSize frame(0, 0);
-  if (const QWindow* window = windowHandle()) {
-    const QMargins margins = window->frameMargins();
-    frame = QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
-  }
-  frameApplied_ = frame;
-  resize((outerSize_ - frame).expandedTo(QSize(0, 0)));
+// The manager frames the window a moment after it is shown and may change the frame later;
+// the outer rectangle is kept, so the client area shrinks or grows by the difference. While the
+// manager holds the window maximised or minimised, the frame it draws is its own business: the
+// window takes the frame of its normal state again when it is restored.
+void TForm::updateFrame() {
+  if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen) ||
+      userdesk::ui::isStateHeldByManager(this))
+    return;
+  const QMargins frame = userdesk::ui::windowFrame(this);
+  if (frame == frame_) return;
+  const QRect outer = outerGeometry();
+  frame_ = frame;
+  setOuterGeometry(outer);
 }
 
 void TForm::setColor(const QString& name) {
@@ -112,15 +130,12 @@ bool TForm::event(QEvent* event) {
       }
       break;
     case QEvent::Show:
-    case QEvent::PlatformSurface: {
-      if (const QWindow* window = windowHandle()) {
-        const QMargins margins = window->frameMargins();
-        const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
-        if (frame != frameApplied_ && !outerSize_.isEmpty()) applyOuterSize();
-      }
+      // Shown but not yet mapped: the frame the manager will draw is known from now on.
+      userdesk::ui::watchWindowFrame(this);
+      updateFrame();
       break;
-    }
     default:
+      if (event->type() == userdesk::ui::windowFrameChangeEvent()) updateFrame();
       break;
   }
   return QScrollArea::event(event);

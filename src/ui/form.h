@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QFont>
+#include <QMargins>
+#include <QRect>
 #include <QScrollArea>
 #include <QSize>
 
@@ -34,14 +36,17 @@ class TForm : public QScrollArea, public userdesk::ui::Loadable {
 
   const userdesk::Text& caption() const { return caption_; }
   void setCaption(const userdesk::Text& caption);
-  int left() const { return x(); }
-  void setLeft(int left) { move(left, y()); }
-  int top() const { return y(); }
-  void setTop(int top) { move(x(), top); }
-  // The outer size, frame and title bar included.
-  int outerWidth() const { return outerSize_.width(); }
+  // The window's rectangle on the screen, frame and title bar included. The client area is
+  // what the frame leaves; without a window manager there is no frame.
+  QRect outerGeometry() const { return geometry().marginsAdded(frame_); }
+  void setOuterGeometry(const QRect& outer);
+  int left() const { return outerGeometry().x(); }
+  void setLeft(int left);
+  int top() const { return outerGeometry().y(); }
+  void setTop(int top);
+  int outerWidth() const { return outerGeometry().width(); }
   void setOuterWidth(int width);
-  int outerHeight() const { return outerSize_.height(); }
+  int outerHeight() const { return outerGeometry().height(); }
   void setOuterHeight(int height);
   QString color() const { return color_; }
   void setColor(const QString& name);
@@ -78,13 +83,13 @@ class TForm : public QScrollArea, public userdesk::ui::Loadable {
 
  private:
   [[noreturn]] static void missingComponent(const char* name);
-  void applyOuterSize();
+  // Takes the frame the window manager reports; the outer rectangle stays as it was.
+  void updateFrame();
   void updateScrollRange();
   void watchControl(QObject* control);
 
   userdesk::Text caption_;
-  QSize outerSize_{0, 0};
-  QSize frameApplied_{0, 0};
+  QMargins frame_;
   QString color_;
   int pixelsPerInch_ = 96;
   int textHeight_ = 0;

@@ -1,14 +1,13 @@
 #include "ui/login_dialog.h"
 
 #include "ui/bevel_panel.h"
+#include "ui/window_frame.h"
 
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProxyStyle>
 #include <QPushButton>
-#include <QScreen>
 
 namespace userdesk::ui {
 
@@ -79,6 +78,7 @@ TLoginDialog::TLoginDialog(const userdesk::Text& databaseName,
   setObjectName(QStringLiteral("LoginDialog"));
   setWindowTitle(QStringLiteral("Database Login"));
   setFixedSize(273, 147);
+  userdesk::ui::centreOnScreen(this);
   setWindowModality(Qt::ApplicationModal);
 
   panel_ = new BevelPanel(this);
@@ -132,7 +132,6 @@ TLoginDialog::~TLoginDialog() = default;
 
 void TLoginDialog::showEvent(QShowEvent* event) {
   fitDatabaseName();
-  centreOnScreen();
   (userName_->text().isEmpty() ? userName_ : password_)->setFocus(Qt::OtherFocusReason);
   QDialog::showEvent(event);
 }
@@ -142,13 +141,6 @@ void TLoginDialog::fitDatabaseName() {
   // A name that would reach the panel's right edge is cut to end 5 pixels before it.
   if (databaseName_->x() + databaseName_->width() >= panel_->width())
     databaseName_->resize(panel_->width() - databaseName_->x() - 5, databaseName_->height());
-}
-
-void TLoginDialog::centreOnScreen() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect area = screen->geometry();
-  move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
 }
 
 std::optional<userdesk::ui::LoginCredentials> TLoginDialog::execute() {

@@ -49,7 +49,6 @@ class TLoginDialog : public QDialog {
 
  private:
   void fitDatabaseName();
-  void centreOnScreen();
 
   BevelPanel* panel_;
   QLabel* label3_;

@@ -2,7 +2,11 @@
 
 Windows are found by their exact title; keys go through the XTEST extension (xdotool, or a
 bound spare key code for characters that are not on the keyboard); windows are closed with the
-WM_DELETE_WINDOW message a window manager's close button sends, since there is no window manager.
+WM_DELETE_WINDOW message a window manager's close button sends.
+
+Every test runs once on a bare display and once under a window manager (openbox), as chosen by
+USERDESK_E2E_WINDOW_MANAGER; under a manager each window has a frame, whose size the manager
+reports in the window's _NET_FRAME_EXTENTS property (left, right, top, bottom).
 """
 import os
 import subprocess
@@ -10,15 +14,16 @@ import sys
 import time
 
 try:
-    from Xlib import X, XK, display as xdisplay, protocol
+    from Xlib import X, XK, Xatom, display as xdisplay, protocol
     from Xlib.ext import xtest
 except ImportError:
     # python3 may be another installation than the system's, which holds python3-xlib.
     sys.path.append("/usr/lib/python3/dist-packages")
-    from Xlib import X, XK, display as xdisplay, protocol
+    from Xlib import X, XK, Xatom, display as xdisplay, protocol
     from Xlib.ext import xtest
 
 DEFAULT_TIMEOUT = 30.0
+WINDOW_MANAGERS = ("none", "openbox")
 
 
 def fail(message):
@@ -75,10 +80,22 @@ def program_environment(display, connection_string=None, extra=None):
     return env
 
 
-class Xvfb:
-    """A private X server for one test: `with Xvfb() as x: ...`."""
+def window_manager_from_environment():
+    """The window manager the tests run under: "none" or "openbox"."""
+    name = os.environ.get("USERDESK_E2E_WINDOW_MANAGER", "none")
+    if name not in WINDOW_MANAGERS:
+        fail(f"USERDESK_E2E_WINDOW_MANAGER must be one of {WINDOW_MANAGERS}, not {name!r}")
+    return name
 
-    def __init__(self, width=1280, height=1024):
+
+class Xvfb:
+    """A private X server for one test: `with Xvfb() as x: ...`. It runs the window manager of
+    USERDESK_E2E_WINDOW_MANAGER unless window_manager says otherwise; dpi, when given, is the
+    resolution that programs read from the Xft.dpi resource."""
+
+    def __init__(self, width=1280, height=1024, window_manager=None, dpi=None):
+        self.width, self.height = width, height
+        self.window_manager = window_manager or window_manager_from_environment()
         self.number = free_display_number()
         self.name = f":{self.number}"
         self.process = subprocess.Popen(
@@ -95,6 +112,36 @@ class Xvfb:
             fail(f"Xvfb {self.name} did not start")
         self.display = wait_until(self._connect, DEFAULT_TIMEOUT, "a connection to Xvfb")
         self._bound_keycodes = {}
+        self.manager_process = None
+        if dpi is not None:
+            self._set_resources(f"Xft.dpi:\t{dpi}\n")
+        if self.window_manager == "openbox":
+            self._start_openbox()
+
+    def _set_resources(self, text):
+        """What xrdb would load: the resource database on the root window."""
+        root = self.display.screen().root
+        root.change_property(
+            self.display.intern_atom("RESOURCE_MANAGER"), Xatom.STRING, 8, text.encode()
+        )
+        self.display.sync()
+
+    def _start_openbox(self):
+        self.manager_process = subprocess.Popen(
+            ["openbox", "--sm-disable"],
+            env=dict(os.environ, DISPLAY=self.name),
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+        check = self.display.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        root = self.display.screen().root
+
+        def ready():
+            if self.manager_process.poll() is not None:
+                fail("openbox ended at start")
+            return root.get_full_property(check, X.AnyPropertyType) is not None
+
+        wait_until(ready, DEFAULT_TIMEOUT, "openbox to manage the display")
 
     def _connect(self):
         try:
@@ -113,6 +160,9 @@ class Xvfb:
             self.display.close()
         except Exception:
             pass
+        if self.manager_process is not None and self.manager_process.poll() is None:
+            self.manager_process.terminate()
+            self.manager_process.wait(timeout=DEFAULT_TIMEOUT)
         if self.process.poll() is None:
             self.process.terminate()
             self.process.wait(timeout=DEFAULT_TIMEOUT)
@@ -132,10 +182,22 @@ class Xvfb:
         except Exception:
             return None
 
+    def _top_level_windows(self):
+        """The program windows: the root's children on a bare display; under a window manager,
+        the client windows it manages, each inside a frame of its own."""
+        root = self.display.screen().root
+        if self.manager_process is None:
+            return root.query_tree().children
+        clients = root.get_full_property(
+            self.display.intern_atom("_NET_CLIENT_LIST"), X.AnyPropertyType
+        )
+        ids = clients.value if clients is not None else []
+        return [self.display.create_resource_object("window", wid) for wid in ids]
+
     def windows(self):
         """(window, title) for every mapped top-level window."""
         result = []
-        for window in self.display.screen().root.query_tree().children:
+        for window in self._top_level_windows():
             try:
                 if window.get_attributes().map_state != X.IsViewable:
                     continue
@@ -161,12 +223,59 @@ class Xvfb:
         )
 
     def geometry(self, window):
+        """The client area on the screen: (x, y, width, height), as xwininfo gives it."""
         g = window.get_geometry()
         origin = window.translate_coords(self.display.screen().root, 0, 0)
         return (-origin.x, -origin.y, g.width, g.height)
 
+    def frame_extents(self, window):
+        """(left, right, top, bottom) of the frame the window manager put around window, once it
+        has; (0, 0, 0, 0) on a bare display."""
+        if self.manager_process is None:
+            return (0, 0, 0, 0)
+        atom = self.display.intern_atom("_NET_FRAME_EXTENTS")
+
+        def extents():
+            value = window.get_full_property(atom, X.AnyPropertyType)
+            return tuple(value.value) if value is not None and len(value.value) == 4 else None
+
+        return wait_until(extents, DEFAULT_TIMEOUT, "the frame extents")
+
+    def outer_geometry(self, window):
+        """The window's rectangle with its frame and title bar: (x, y, width, height)."""
+        left, right, top, bottom = self.frame_extents(window)
+        x, y, width, height = self.geometry(window)
+        return (x - left, y - top, width + left + right, height + top + bottom)
+
+    def settled_outer_geometry(self, window, expected, timeout=5.0):
+        """The outer geometry once it equals expected, or as it stands after timeout: the
+        program applies it only once the manager has framed the window."""
+        deadline = time.monotonic() + timeout
+        while True:
+            actual = self.outer_geometry(window)
+            if actual == expected or time.monotonic() > deadline:
+                return actual
+            time.sleep(0.05)
+
     def focus(self, window):
         self._xdotool("windowfocus", "--sync", str(window.id))
+
+    def click(self, window, x, y):
+        """Clicks the left button at (x, y) in window's client area."""
+        left, top, _, _ = self.geometry(window)
+        self._xdotool("mousemove", "--sync", str(left + x), str(top + y), "click", "1")
+
+    def set_maximized(self, window, maximized):
+        """Asks the window manager to maximise or restore window, as its maximise button does."""
+        state = self.display.intern_atom("_NET_WM_STATE")
+        horizontal = self.display.intern_atom("_NET_WM_STATE_MAXIMIZED_HORZ")
+        vertical = self.display.intern_atom("_NET_WM_STATE_MAXIMIZED_VERT")
+        data = (32, [int(maximized), horizontal, vertical, 1, 0])
+        event = protocol.event.ClientMessage(window=window, client_type=state, data=data)
+        self.display.screen().root.send_event(
+            event, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask
+        )
+        self.display.flush()
 
     def close_window(self, window):
         """Sends WM_DELETE_WINDOW, as a window manager's close button does."""

@@ -41,7 +41,9 @@ class TestLoginDialog : public QObject {
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     QCOMPARE(dialog.windowModality(), Qt::ApplicationModal);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QCOMPARE(dialog.pos(), QPoint((screen.width() - 273) / 2, (screen.height() - 147) / 2));
+    // No window manager reports a frame here, so the client area itself is centred.
+    QCOMPARE(dialog.geometry().topLeft(),
+             QPoint((screen.width() - 273) / 2, (screen.height() - 147) / 2));
     QCOMPARE(child<QLabel>(&dialog, "Label3")->text(), QStringLiteral("Database:"));
     QCOMPARE(child<QLabel>(&dialog, "DatabaseName")->text(), QStringLiteral("ADOConnection1"));
     QCOMPARE(child<QLabel>(&dialog, "Label1")->text(), QStringLiteral("&User Name:"));
