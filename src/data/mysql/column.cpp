@@ -92,22 +92,6 @@ bool isInteger(ColumnType type) {
          type == ColumnType::MediumInt || type == ColumnType::Int || type == ColumnType::BigInt;
 }
 
-bool isCharacter(ColumnType type) {
-  switch (type) {
-    case ColumnType::Char:
-    case ColumnType::VarChar:
-    case ColumnType::TinyText:
-    case ColumnType::Text:
-    case ColumnType::MediumText:
-    case ColumnType::LongText:
-    case ColumnType::Enum:
-    case ColumnType::Set:
-      return true;
-    default:
-      return false;
-  }
-}
-
 unsigned integerDigits(ColumnType type, bool isUnsigned) {
   switch (type) {
     case ColumnType::TinyInt:
@@ -126,6 +110,22 @@ unsigned integerDigits(ColumnType type, bool isUnsigned) {
 }
 
 }  // namespace
+
+bool isCharacterType(ColumnType type) {
+  switch (type) {
+    case ColumnType::Char:
+    case ColumnType::VarChar:
+    case ColumnType::TinyText:
+    case ColumnType::Text:
+    case ColumnType::MediumText:
+    case ColumnType::LongText:
+    case ColumnType::Enum:
+    case ColumnType::Set:
+      return true;
+    default:
+      return false;
+  }
+}
 
 const char* columnTypeName(ColumnType type) {
   switch (type) {
@@ -206,7 +206,7 @@ Column describeColumn(const MYSQL_FIELD& field) {
   if (column.isUnsigned) column.typeName += " unsigned";
 
   column.size = field.length;
-  if (isCharacter(column.type)) column.size = field.length / bytesPerCharacter(field.charsetnr);
+  if (isCharacterType(column.type)) column.size = field.length / bytesPerCharacter(field.charsetnr);
 
   if (isInteger(column.type)) {
     column.precision = integerDigits(column.type, column.isUnsigned);

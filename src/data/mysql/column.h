@@ -61,4 +61,8 @@ struct Column {
 // The type name as SQL writes it, for messages and tests.
 const char* columnTypeName(ColumnType type);
 
+// Types whose values are text in a character set (the server converts them to and from the
+// session's); every other type travels as bytes or as the text form of a number or date.
+bool isCharacterType(ColumnType type);
+
 }  // namespace userdesk::mysql

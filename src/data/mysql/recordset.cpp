@@ -29,6 +29,37 @@ std::string comparedExpression(const Column& column) {
   return comparesAsText(column) ? "CONCAT(" + name + ")" : name;
 }
 
+// An expression giving, byte for byte, the value this client reads for the column (the session
+// speaks utf8mb4), so that comparing it with a value read earlier, sent as bytes, matches that
+// value only: not one that differs in letter case, accents or trailing blanks, which the
+// column's collation would take as equal, nor one the column's type compares by another form.
+std::string exactExpression(const Column& column) {
+  const std::string name = Connection::quoteIdentifier(column.name);
+  if (isCharacterType(column.type)) return "CAST(CONVERT(" + name + " USING utf8mb4) AS BINARY)";
+  switch (column.type) {
+    case ColumnType::Float:
+    case ColumnType::Double:
+      return "CAST(CONCAT(" + name + ") AS BINARY)";
+    case ColumnType::Bit:
+    case ColumnType::Binary:
+    case ColumnType::VarBinary:
+    case ColumnType::TinyBlob:
+    case ColumnType::Blob:
+    case ColumnType::MediumBlob:
+    case ColumnType::LongBlob:
+    case ColumnType::Geometry:
+      return "CAST(" + name + " AS BINARY)";
+    default:
+      return name;  // numbers, dates and times: compared by value, which is exact
+  }
+}
+
+// A value to store in a column: character columns take text, which the server converts into the
+// column's character set; every other column takes the bytes as they were read or typed.
+Parameter stored(const Column& column, Recordset::Value value) {
+  return {value, isCharacterType(column.type) ? Parameter::Kind::Text : Parameter::Kind::Bytes};
+}
+
 // Frees a result set; an unbuffered one must be read to its end first or the session jams.
 struct ResultGuard {
   MYSQL_RES* result;
@@ -277,7 +308,7 @@ std::vector<std::size_t> Recordset::keyColumns() const {
 // The WHERE clause that finds row `index` on the server: by its primary key, or by every
 // original value when the table has none; `alsoCheck` columns must still hold what was read.
 std::string Recordset::whereRow(std::size_t index, const std::vector<bool>& alsoCheck,
-                                std::vector<Value>& parameters) const {
+                                std::vector<Parameter>& parameters) const {
   const std::vector<std::size_t> keys = keyColumns();
   std::string where;
   for (std::size_t i = 0; i < columns_.size(); ++i) {
@@ -285,8 +316,19 @@ std::string Recordset::whereRow(std::size_t index, const std::vector<bool>& also
     const bool compared = keys.empty() ? columns_[i].updatable : isKey || alsoCheck[i];
     if (!compared) continue;
     if (!where.empty()) where += " AND ";
-    where += comparedExpression(columns_[i]) + (isKey ? " = ?" : " <=> ?");
-    parameters.push_back(store_->value(rows_[index], i));
+    const Value original = store_->value(rows_[index], i);
+    const std::string exact = exactExpression(columns_[i]);
+    if (isKey) {
+      // The plain comparison lets the server use the key's index; the exact one rules out a
+      // key that is only equal under the column's collation.
+      where += Connection::quoteIdentifier(columns_[i].name) + " = ?";
+      parameters.push_back(stored(columns_[i], original));
+      if (exact == Connection::quoteIdentifier(columns_[i].name)) continue;
+      where += " AND " + exact + " = ?";
+    } else {
+      where += exact + " <=> ?";
+    }
+    parameters.push_back({original, Parameter::Kind::Bytes});
   }
   return where;
 }
@@ -328,7 +370,7 @@ const char* Recordset::rowFromPending(std::size_t index) const {
 void Recordset::insertPending() {
   std::string names;
   std::string placeholders;
-  std::vector<Value> parameters;
+  std::vector<Parameter> parameters;
   for (std::size_t column : pending_->order) {
     if (!names.empty()) {
       names += ", ";
@@ -337,7 +379,7 @@ void Recordset::insertPending() {
     names += Connection::quoteIdentifier(columns_[column].name);
     placeholders += "?";
     const auto& value = pending_->values[column];
-    parameters.push_back(value ? Value(*value) : std::nullopt);
+    parameters.push_back(stored(columns_[column], value ? Value(*value) : std::nullopt));
   }
   const std::string sql = "INSERT INTO " + Connection::quoteIdentifier(table_) + " (" + names +
                           ") VALUES (" + placeholders + ")";
@@ -374,12 +416,12 @@ void Recordset::updatePending() {
   if (pending_->order.empty()) return;
   const std::size_t index = static_cast<std::size_t>(position_);
   std::string assignments;
-  std::vector<Value> parameters;
+  std::vector<Parameter> parameters;
   for (std::size_t column : pending_->order) {
     if (!assignments.empty()) assignments += ", ";
     assignments += Connection::quoteIdentifier(columns_[column].name) + " = ?";
     const auto& value = pending_->values[column];
-    parameters.push_back(value ? Value(*value) : std::nullopt);
+    parameters.push_back(stored(columns_[column], value ? Value(*value) : std::nullopt));
   }
   const std::string where = whereRow(index, pending_->changed, parameters);
   const std::string sql = "UPDATE " + Connection::quoteIdentifier(table_) + " SET " + assignments +
@@ -406,7 +448,7 @@ void Recordset::updatePending() {
 void Recordset::deleteCurrent() {
   checkCurrent();
   const std::size_t index = static_cast<std::size_t>(position_);
-  std::vector<Value> parameters;
+  std::vector<Parameter> parameters;
   const std::string where = whereRow(index, std::vector<bool>(columns_.size()), parameters);
   const std::string sql =
       "DELETE FROM " + Connection::quoteIdentifier(table_) + " WHERE " + where + " LIMIT 1";

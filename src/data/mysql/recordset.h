@@ -14,6 +14,7 @@
 namespace userdesk::mysql {
 
 class Connection;
+struct Parameter;
 
 // Stable name of a row for as long as the recordset holds it (a requery starts new names).
 using Bookmark = std::uint32_t;
@@ -94,7 +95,7 @@ class Recordset {
   Fetched fetch(const std::string& sql);
   void markReadOnlyColumns();
   std::string whereRow(std::size_t index, const std::vector<bool>& alsoCheck,
-                       std::vector<Value>& parameters) const;
+                       std::vector<Parameter>& parameters) const;
   std::string whereLiteral(const std::vector<std::size_t>& columns,
                            const std::vector<Value>& values) const;
   void insertPending();

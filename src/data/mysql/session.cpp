@@ -54,7 +54,7 @@ Statement::~Statement() {
   mysql_stmt_close(statement_);
 }
 
-std::uint64_t Statement::execute(const std::vector<Value>& parameters) {
+std::uint64_t Statement::execute(const std::vector<Parameter>& parameters) {
   std::vector<MYSQL_BIND> binds(parameters.size());
   std::vector<unsigned long> lengths(parameters.size());
   std::vector<my_bool> nulls(parameters.size());
@@ -62,13 +62,13 @@ std::uint64_t Statement::execute(const std::vector<Value>& parameters) {
   for (std::size_t i = 0; i < parameters.size(); ++i) {
     MYSQL_BIND& bind = binds[i];
     bind = MYSQL_BIND{};
-    // Sent as bytes: no conversion on the way, and comparisons with them are exact.
-    bind.buffer_type = MYSQL_TYPE_BLOB;
-    nulls[i] = !parameters[i].has_value();
-    lengths[i] = parameters[i] ? parameters[i]->size() : 0;
-    bind.buffer = parameters[i] && !parameters[i]->empty()
-                      ? const_cast<char*>(parameters[i]->data())
-                      : &empty;
+    const auto& value = parameters[i].value;
+    // A string parameter is read in the session's character set, a BLOB one as bytes.
+    bind.buffer_type =
+        parameters[i].kind == Parameter::Kind::Text ? MYSQL_TYPE_STRING : MYSQL_TYPE_BLOB;
+    nulls[i] = !value.has_value();
+    lengths[i] = value ? value->size() : 0;
+    bind.buffer = value && !value->empty() ? const_cast<char*>(value->data()) : &empty;
     bind.buffer_length = lengths[i];
     bind.length = &lengths[i];
     bind.is_null = &nulls[i];

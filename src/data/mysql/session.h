@@ -39,18 +39,25 @@ class Session {
   bool lost_ = false;
 };
 
-// One prepared statement whose parameters all travel as byte strings (NULL where absent).
+// A value for one placeholder (std::nullopt is NULL). Text is in the session's character set and
+// the server converts it into the character set of the column it meets, refusing a character
+// the column cannot hold; bytes are taken as they are.
+struct Parameter {
+  enum class Kind { Bytes, Text };
+  std::optional<std::string_view> value;
+  Kind kind = Kind::Bytes;
+};
+
+// One prepared statement.
 class Statement {
  public:
-  using Value = std::optional<std::string_view>;
-
   Statement(Session& session, const std::string& sql);
   ~Statement();
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
   // Binds the values to the placeholders in order, runs the statement; returns affected rows.
-  std::uint64_t execute(const std::vector<Value>& parameters);
+  std::uint64_t execute(const std::vector<Parameter>& parameters);
   std::uint64_t insertId() const { return mysql_stmt_insert_id(statement_); }
 
  private:

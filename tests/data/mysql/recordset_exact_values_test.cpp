@@ -1,0 +1,137 @@
+#include "data/mysql/error.h"
+#include "recordset_fixture.h"
+
+// Values of every character set and type are stored as their column holds them, and a row is
+// found again by exactly the values it was read with: never by a value that only the column's
+// collation or type takes as equal.
+
+namespace userdesk::mysql {
+namespace {
+
+class RecordsetExactValuesTest : public RecordsetTest {
+ protected:
+  RecordsetExactValuesTest() : RecordsetTest("userdesk_recordset_exact") {}
+
+  std::string hexOf(const std::string& table) {
+    std::string all;
+    for (const SqlRow& r : db.sql().rows("SELECT HEX(v) FROM " + table))
+      all += (all.empty() ? "" : ",") + r[0].value_or("NULL");
+    return all;
+  }
+};
+
+enum class Outcome { Stored, Conflict, Refused };
+
+// A keyed row: this client reads it, another client may change it meanwhile, this client writes.
+struct KeyedCase {
+  const char* name;
+  const char* type;
+  const char* original;  // SQL expression
+  const char* theirs;    // another client's value written after the read, or nullptr
+  std::string edit;
+  Outcome outcome;
+  const char* expectedHex;  // what the column holds afterwards
+};
+
+TEST_F(RecordsetExactValuesTest, ValuesAreStoredInTheColumnsCharacterSetAndCheckedExactly) {
+  const KeyedCase cases[] = {
+      {"utf8mb4 round trip", "VARCHAR(20) CHARACTER SET utf8mb4", "'Bob'", nullptr, "王小明𠜎",
+       Outcome::Stored, "E78E8BE5B08FE6988EF0A09C8E"},
+      {"latin1 round trip", "VARCHAR(20) CHARACTER SET latin1", "'café'", nullptr, "naïve",
+       Outcome::Stored, "6E61EF7665"},
+      {"big5 round trip", "VARCHAR(20) CHARACTER SET big5", "'測試'", nullptr, "中文",
+       Outcome::Stored, "A4A4A4E5"},
+      {"fixed-length latin1", "CHAR(5) CHARACTER SET latin1", "'ab'", nullptr, "é", Outcome::Stored,
+       "E9"},
+      {"binary bytes", "VARBINARY(8)", "x'00FF'", nullptr, std::string("\x01\x00\xC3", 3),
+       Outcome::Stored, "0100C3"},
+      {"letter case changed by another", "VARCHAR(20) CHARACTER SET utf8mb4", "'Bob'", "'bob'",
+       "Robert", Outcome::Conflict, "626F62"},
+      {"trailing blank added by another", "VARCHAR(20) CHARACTER SET utf8mb4", "'Bob'", "'Bob '",
+       "Robert", Outcome::Conflict, "426F6220"},
+      {"accent added by another", "VARCHAR(20) CHARACTER SET utf8mb4", "'cafe'", "'café'", "tea",
+       Outcome::Conflict, "636166C3A9"},
+      {"latin1 letter case changed by another", "VARCHAR(20) CHARACTER SET latin1", "'café'",
+       "'Café'", "tea", Outcome::Conflict, "436166E9"},
+      {"big5 changed by another", "VARCHAR(20) CHARACTER SET big5", "'測試'", "'測'", "中文",
+       Outcome::Conflict, "B4FA"},
+      {"character latin1 cannot hold", "VARCHAR(20) CHARACTER SET latin1", "'café'", nullptr,
+       "測試", Outcome::Refused, "636166E9"},
+      {"character big5 cannot hold", "VARCHAR(20) CHARACTER SET big5", "'測試'", nullptr, "é",
+       Outcome::Refused, "B4FAB8D5"},
+  };
+  for (const KeyedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    db.sql().exec("DROP TABLE IF EXISTS t");
+    db.sql().exec(std::string("CREATE TABLE t (id INT PRIMARY KEY, v ") + c.type + ")");
+    db.sql().exec(std::string("INSERT INTO t VALUES (1, ") + c.original + ")");
+    Recordset rows = open("t");
+    if (c.theirs) db.sql().exec(std::string("UPDATE t SET v = ") + c.theirs);
+    rows.setValue(1, c.edit);
+    try {
+      rows.update();
+      EXPECT_EQ(c.outcome, Outcome::Stored);
+      EXPECT_EQ(rows.value(1), c.edit);
+    } catch (const Error& error) {
+      EXPECT_EQ(error.kind(),
+                c.outcome == Outcome::Conflict ? ErrorKind::Conflict : ErrorKind::Server)
+          << error.what();
+      EXPECT_NE(c.outcome, Outcome::Stored) << error.what();
+      EXPECT_EQ(rows.value(1), c.edit);  // the edit is kept
+    }
+    EXPECT_EQ(hexOf("t"), c.expectedHex);
+  }
+}
+
+// Two rows of a table without a key that the column's collation or type takes as equal: the
+// one deleted and the one changed are exactly those this client names.
+struct KeylessCase {
+  const char* name;
+  const char* type;
+  const char* first;
+  const char* second;
+};
+
+TEST_F(RecordsetExactValuesTest, RowsWithoutKeyAreFoundByExactlyTheirValues) {
+  const KeylessCase cases[] = {
+      {"letter case", "VARCHAR(10) CHARACTER SET utf8mb4", "'Bob'", "'bob'"},
+      {"trailing blank", "VARCHAR(10) CHARACTER SET utf8mb4", "'Bob'", "'Bob '"},
+      {"accent", "VARCHAR(10) CHARACTER SET utf8mb4", "'cafe'", "'café'"},
+      {"latin1 letter case", "VARCHAR(10) CHARACTER SET latin1", "'café'", "'Café'"},
+      {"big5", "VARCHAR(10) CHARACTER SET big5", "'測試'", "'測試'"},
+      {"fixed-length text", "CHAR(4) CHARACTER SET latin1", "'ab'", "'AB'"},
+      {"bit", "BIT(3)", "b'101'", "b'101'"},
+      {"wide bit", "BIT(9)", "b'100000001'", "b'100000001'"},
+      {"inet6", "INET6", "'::1'", "'::1'"},
+      {"uuid", "UUID", "'123e4567-e89b-12d3-a456-426655440000'",
+       "'123e4567-e89b-12d3-a456-426655440000'"},
+      {"binary", "VARBINARY(4)", "x'00'", "x'0000'"},
+      {"float", "FLOAT", "0.1", "0.1"},
+      {"date and time", "DATETIME(3)", "'2024-02-29 12:34:56.789'", "'2024-02-29 12:34:56.789'"},
+      {"null", "VARCHAR(10)", "NULL", "''"},
+  };
+  for (const KeylessCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    db.sql().exec("DROP TABLE IF EXISTS k");
+    db.sql().exec(std::string("CREATE TABLE k (v ") + c.type + ", n INT)");
+    db.sql().exec(std::string("INSERT INTO k VALUES (") + c.first + ", 1), (" + c.second + ", 1)");
+    const std::string firstHex = db.sql().rows("SELECT HEX(v) FROM k")[0][0].value_or("NULL");
+    Recordset rows = open("k");
+    try {
+      rows.setRecordNumber(2);
+      rows.deleteCurrent();
+      EXPECT_EQ(hexOf("k"), firstHex);
+      rows.moveFirst();
+      rows.setValue(1, "2");
+      rows.update();
+    } catch (const Error& error) {
+      ADD_FAILURE() << error.what();
+      continue;
+    }
+    EXPECT_EQ(db.sql().scalar("SELECT n FROM k"), "2");
+    EXPECT_EQ(hexOf("k"), firstHex);
+  }
+}
+
+}  // namespace
+}  // namespace userdesk::mysql
