@@ -47,6 +47,14 @@ void TADOConnection::setConnectionTimeout(int seconds) {
   connection_->setConnectTimeout(seconds);
 }
 
+int TADOConnection::commandTimeout() const {
+  return connection_->commandTimeout();
+}
+
+void TADOConnection::setCommandTimeout(int seconds) {
+  connection_->setCommandTimeout(seconds);
+}
+
 void TADOConnection::setMode(const QString& mode) {
   mode_ = mode;
 }

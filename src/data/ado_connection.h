@@ -21,6 +21,7 @@ class TADOConnection : public TComponent {
   Q_OBJECT
   Q_PROPERTY(QString ConnectionString READ connectionString WRITE setConnectionString)
   Q_PROPERTY(int ConnectionTimeout READ connectionTimeout WRITE setConnectionTimeout)
+  Q_PROPERTY(int CommandTimeout READ commandTimeout WRITE setCommandTimeout)
   Q_PROPERTY(QString Mode READ mode WRITE setMode)
   Q_PROPERTY(QString Provider READ provider WRITE setProvider)
   Q_PROPERTY(bool Connected READ isConnected WRITE setConnected)
@@ -38,6 +39,9 @@ class TADOConnection : public TComponent {
   void setConnectionString(const QString& text);
   int connectionTimeout() const;
   void setConnectionTimeout(int seconds);
+  // Seconds any one statement may take (30 unless set; 0: no limit), from the next connect on.
+  int commandTimeout() const;
+  void setCommandTimeout(int seconds);
   // Read and write is the only mode the data-access layer offers; "cmReadWrite" or "cmUnknown".
   QString mode() const { return mode_; }
   void setMode(const QString& mode);

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include <mysqld_error.h>
+
 #include "data/mysql/ascii.h"
 #include "data/mysql/connection_string.h"
 #include "data/mysql/error.h"
@@ -12,6 +14,8 @@
 namespace userdesk::mysql {
 
 namespace {
+
+constexpr unsigned kClientTimeoutGrace = 2;
 
 // Overwrites a secret before its memory is released.
 void wipe(std::string& secret) {
@@ -29,39 +33,52 @@ struct Endpoint {
   std::string socket;
 };
 
-// Location: "host", "host:port", "[v6-address]:port" or the absolute path of a Unix socket.
+// Location: "host", "host:port", "[v6-address]", "[v6-address]:port" or the absolute path of a
+// Unix socket; empty for the local server's default socket. A port means TCP, even to
+// "localhost", which the client library would otherwise reach through the default socket.
 Endpoint parseLocation(const std::string& location) {
   Endpoint endpoint;
   if (location.empty()) {
     endpoint.host = "localhost";
-  } else if (location.front() == '/') {
-    endpoint.socket = location;
-  } else {
-    std::string host = location;
-    std::string port;
-    if (host.front() == '[') {
-      const std::size_t close = host.find(']');
-      if (close == std::string::npos)
-        throw Error(ErrorKind::Usage, "Location \"" + location + "\" lacks its closing \"]\"");
-      if (close + 1 < host.size()) {
-        if (host[close + 1] != ':')
-          throw Error(ErrorKind::Usage, "Location \"" + location + "\" is not host:port");
-        port = host.substr(close + 2);
-      }
-      host = host.substr(1, close - 1);
-    } else if (const std::size_t colon = host.find(':'); colon != std::string::npos) {
-      port = host.substr(colon + 1);
-      host.resize(colon);
-    }
-    if (!port.empty()) {
-      auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), endpoint.port);
-      if (error != std::errc() || end != port.data() + port.size() || endpoint.port == 0 ||
-          endpoint.port > 65535)
-        throw Error(ErrorKind::Usage, "Location \"" + location + "\" has an invalid port");
-    }
-    endpoint.host = host;
+    return endpoint;
   }
+  if (location.front() == '/') {
+    endpoint.socket = location;
+    return endpoint;
+  }
+  const auto invalid = [&](const char* what) {
+    return Error(ErrorKind::Usage, "Location \"" + location + "\" " + what);
+  };
+  std::string host = location;
+  std::optional<std::string> port;
+  if (host.front() == '[') {
+    const std::size_t close = host.find(']');
+    if (close == std::string::npos) throw invalid("lacks its closing \"]\"");
+    if (close + 1 < host.size()) {
+      if (host[close + 1] != ':') throw invalid("is not host:port");
+      port = host.substr(close + 2);
+    }
+    host = host.substr(1, close - 1);
+  } else if (const std::size_t colon = host.find(':'); colon != std::string::npos) {
+    port = host.substr(colon + 1);
+    host.resize(colon);
+  }
+  if (host.empty()) throw invalid("names no host");
+  if (port) {
+    if (port->empty()) throw invalid("has an empty port");
+    auto [end, error] = std::from_chars(port->data(), port->data() + port->size(), endpoint.port);
+    if (error != std::errc() || end != port->data() + port->size() || endpoint.port == 0 ||
+        endpoint.port > 65535)
+      throw invalid("has an invalid port");
+  }
+  endpoint.host = host;
   return endpoint;
+}
+
+void refuseNul(const std::string& credential, const char* what, std::string& secret) {
+  if (credential.find('\0') == std::string::npos) return;
+  wipe(secret);
+  throw Error(ErrorKind::Usage, std::string("The ") + what + " must not contain a NUL character");
 }
 
 }  // namespace
@@ -94,6 +111,9 @@ void Connection::open(std::optional<std::string> userName, std::optional<std::st
   std::string user = event.userName ? *event.userName : keys.value("User ID").value_or("");
   std::string secret = event.password ? *event.password : keys.value("Password").value_or("");
   wipe(event.password);
+  // The client library takes C strings: a NUL would cut the credential silently.
+  refuseNul(user, "user name", secret);
+  refuseNul(secret, "password", secret);
 
   MYSQL* mysql = mysql_init(nullptr);
   if (!mysql) {
@@ -108,12 +128,36 @@ void Connection::open(std::optional<std::string> userName, std::optional<std::st
     const unsigned seconds = static_cast<unsigned>(connectTimeout_);
     mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &seconds);
   }
+  if (commandTimeout_ > 0) {
+    // The server aborts a statement that runs too long (below); the client gives up a little
+    // later on a server that does not answer at all.
+    const unsigned seconds = static_cast<unsigned>(commandTimeout_) + kClientTimeoutGrace;
+    mysql_optionsv(mysql, MYSQL_OPT_READ_TIMEOUT, &seconds);
+    mysql_optionsv(mysql, MYSQL_OPT_WRITE_TIMEOUT, &seconds);
+  }
+  if (endpoint.port != 0) {
+    const unsigned protocol = MYSQL_PROTOCOL_TCP;
+    mysql_optionsv(mysql, MYSQL_OPT_PROTOCOL, &protocol);
+  }
   MYSQL* connected = mysql_real_connect(
       mysql, endpoint.host.empty() ? nullptr : endpoint.host.c_str(), user.c_str(), secret.c_str(),
       database.empty() ? nullptr : database.c_str(), endpoint.port,
       endpoint.socket.empty() ? nullptr : endpoint.socket.c_str(), CLIENT_FOUND_ROWS);
   wipe(secret);
   if (!connected) throw session->lastError();
+  // Strict mode: a value the column cannot hold (too long, out of range, a character outside
+  // its character set) fails the statement instead of being cut, clamped or replaced by "?".
+  session->execute(
+      "SET SESSION sql_mode = TRIM(BOTH ',' FROM CONCAT(@@SESSION.sql_mode, "
+      "',STRICT_ALL_TABLES'))");
+  if (commandTimeout_ > 0) {
+    // An aborted statement has done nothing: no write is applied after it was reported failed.
+    try {
+      session->execute("SET SESSION max_statement_time = " + std::to_string(commandTimeout_));
+    } catch (const Error& error) {
+      if (error.code() != ER_UNKNOWN_SYSTEM_VARIABLE) throw;  // a server without it
+    }
+  }
   session_ = std::move(session);
 }
 

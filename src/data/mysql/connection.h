@@ -25,8 +25,9 @@ using ConnectHandler = std::function<void(ConnectEvent&)>;
 
 // One session with a MySQL or MariaDB server, opened from a connection string:
 //   Provider=MySqlProv.3.0;Data Source=<database>;User ID=<user>;Password=<password>;
-//   Location=<host | host:port | /path/to/socket>;Integrated Security=""
-// The session speaks utf8mb4 and counts found rows, not changed rows, as affected.
+//   Location=<host | host:port | [v6-address]:port | /path/to/socket>;Integrated Security=""
+// The session speaks utf8mb4, counts found rows, not changed rows, as affected, and runs in strict
+// mode, so a value a column cannot hold is refused, never cut or replaced.
 class Connection {
  public:
   Connection();
@@ -44,6 +45,10 @@ class Connection {
   // Seconds allowed for establishing the connection; 0 means no limit.
   int connectTimeout() const { return connectTimeout_; }
   void setConnectTimeout(int seconds) { connectTimeout_ = seconds; }
+  // Seconds any one statement may take, from the next connect on; 0 means no limit. A statement
+  // that takes longer fails (and is not applied); a server that stops answering fails it too.
+  int commandTimeout() const { return commandTimeout_; }
+  void setCommandTimeout(int seconds) { commandTimeout_ = seconds; }
   void setConnectHandler(ConnectHandler handler) { connectHandler_ = std::move(handler); }
 
   // Connects synchronously. Credentials given here replace those of the string; the connect
@@ -67,6 +72,7 @@ class Connection {
   std::string connectionString_;
   std::string provider_{kProvider};
   int connectTimeout_ = 15;
+  int commandTimeout_ = 30;
   ConnectHandler connectHandler_;
   std::unique_ptr<Session> session_;
 };

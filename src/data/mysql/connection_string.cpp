@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "data/mysql/ascii.h"
 #include "data/mysql/error.h"
 
 namespace userdesk::mysql {
@@ -20,26 +19,36 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
+// Keys compare without regard to ASCII letter case.
+std::string lowerCase(std::string_view key) {
+  std::string lower(key);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
 }  // namespace
 
 ConnectionString ConnectionString::parse(std::string_view text) {
+  // One pass over the text: every character is looked at a bounded number of times.
   ConnectionString result;
+  std::size_t item = 0;
   std::size_t i = 0;
   while (i < text.size()) {
-    const std::size_t equals = text.find('=', i);
-    const std::size_t semicolon = text.find(';', i);
-    if (equals == std::string_view::npos ||
-        (semicolon != std::string_view::npos && semicolon < equals)) {
-      // A pair without "=" is tolerated only when it is blank (";;" or a trailing ";").
-      const std::size_t end = semicolon == std::string_view::npos ? text.size() : semicolon;
-      if (!trim(text.substr(i, end - i)).empty())
-        throw Error(ErrorKind::Usage, "Connection string item without \"=\": " +
-                                          std::string(trim(text.substr(i, end - i))));
-      i = end + 1;
+    ++item;
+    std::size_t j = i;
+    while (j < text.size() && text[j] != '=' && text[j] != ';') ++j;
+    if (j == text.size() || text[j] == ';') {
+      // A pair without "=" is tolerated only when it is blank (";;" or a trailing ";"). The
+      // message does not quote it: it may be a piece of a badly quoted password.
+      if (!trim(text.substr(i, j - i)).empty())
+        throw Error(ErrorKind::Usage,
+                    "Connection string item " + std::to_string(item) + " has no \"=\"");
+      i = j + 1;
       continue;
     }
-    const std::string key(trim(text.substr(i, equals - i)));
-    std::size_t j = equals + 1;
+    const std::string key(trim(text.substr(i, j - i)));
+    if (key.empty()) throw Error(ErrorKind::Usage, "Connection string item without a key");
+    ++j;
     while (j < text.size() && isBlank(text[j])) ++j;
     std::string value;
     if (j < text.size() && (text[j] == '"' || text[j] == '\'')) {
@@ -67,27 +76,20 @@ ConnectionString ConnectionString::parse(std::string_view text) {
                     "Connection string value of \"" + key + "\" goes on after its closing quote");
       i = j + 1;
     } else {
-      const std::size_t end = text.find(';', j);
-      value = std::string(
-          trim(text.substr(j, (end == std::string_view::npos ? text.size() : end) - j)));
-      i = end == std::string_view::npos ? text.size() : end + 1;
+      std::size_t end = j;
+      while (end < text.size() && text[end] != ';') ++end;
+      value = std::string(trim(text.substr(j, end - j)));
+      i = end + 1;
     }
-    if (key.empty()) throw Error(ErrorKind::Usage, "Connection string item without a key");
-    auto existing =
-        std::find_if(result.entries_.begin(), result.entries_.end(),
-                     [&](const auto& entry) { return equalsIgnoringCase(entry.first, key); });
-    if (existing != result.entries_.end())
-      existing->second = std::move(value);
-    else
-      result.entries_.emplace_back(key, std::move(value));
+    result.values_[lowerCase(key)] = std::move(value);
   }
   return result;
 }
 
 std::optional<std::string> ConnectionString::value(std::string_view key) const {
-  for (const auto& [name, value] : entries_)
-    if (equalsIgnoringCase(name, key)) return value;
-  return std::nullopt;
+  const auto found = values_.find(lowerCase(key));
+  if (found == values_.end()) return std::nullopt;
+  return found->second;
 }
 
 }  // namespace userdesk::mysql

@@ -3,8 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
+#include <unordered_map>
 
 namespace userdesk::mysql {
 
@@ -14,13 +13,14 @@ namespace userdesk::mysql {
 // When a key occurs twice, the last value counts.
 class ConnectionString {
  public:
-  // Throws Error(Usage) for an unterminated quoted value or a pair without "=".
+  // Throws Error(Usage) for an unterminated quoted value or a pair without "="; the message
+  // never quotes a value. Takes time in proportion to the length of the text.
   static ConnectionString parse(std::string_view text);
 
   std::optional<std::string> value(std::string_view key) const;
 
  private:
-  std::vector<std::pair<std::string, std::string>> entries_;
+  std::unordered_map<std::string, std::string> values_;  // by lower-case key
 };
 
 }  // namespace userdesk::mysql

@@ -58,5 +58,29 @@ TEST(ConnectionStringTest, RejectsMalformedStrings) {
   }
 }
 
+TEST(ConnectionStringTest, ErrorsNeverQuoteAValue) {
+  // A badly quoted password: its pieces must not appear in the message.
+  for (const char* text : {"Password=pa;ssw0rd-secret;User ID=root", "Password=\"pa;ssw0rd-secret",
+                           "Password=\"pa\"ssw0rd-secret", "Password=pa\"s;sw0rd-secret\""}) {
+    SCOPED_TRACE(text);
+    try {
+      ConnectionString::parse(text);
+      ADD_FAILURE() << "parsed";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()).find("sw0rd"), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST(ConnectionStringTest, LongStringsParse) {
+  EXPECT_EQ(ConnectionString::parse(std::string(1 << 20, ';')).value("A"), std::nullopt);
+  std::string many;
+  for (int i = 0; i < 100000; ++i)
+    many += "Key" + std::to_string(i) + "=" + std::to_string(i) + ";";
+  const ConnectionString keys = ConnectionString::parse(many);
+  EXPECT_EQ(keys.value("key0"), "0");
+  EXPECT_EQ(keys.value("KEY99999"), "99999");
+}
+
 }  // namespace
 }  // namespace userdesk::mysql

@@ -123,6 +123,10 @@ TEST_F(ConnectionTest, FailuresCarryAClearDescription) {
       {"integrated security", "Integrated Security=SSPI", ErrorKind::Usage,
        "Integrated Security is not supported"},
       {"bad port", "Location=127.0.0.1:http", ErrorKind::Usage, "invalid port"},
+      {"empty port", "Location=localhost:", ErrorKind::Usage, "has an empty port"},
+      {"port without host", "Location=:3306", ErrorKind::Usage, "names no host"},
+      {"empty brackets and port", "Location=[]:3306", ErrorKind::Usage, "names no host"},
+      {"empty brackets", "Location=[]", ErrorKind::Usage, "names no host"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -132,6 +136,64 @@ TEST_F(ConnectionTest, FailuresCarryAClearDescription) {
     EXPECT_EQ(error.kind(), c.kind);
     EXPECT_NE(std::string(error.what()).find(c.fragment), std::string::npos) << error.what();
   }
+}
+
+TEST_F(ConnectionTest, PortMeansTcpEvenToLocalhost) {
+  Connection connection;
+  connection.setConnectionString(
+      stringWith("Location=localhost:" + std::to_string(TestServer::port())));
+  connection.open();
+  // A session over TCP shows its client's address and port; one over the socket "localhost".
+  const std::string host = sessionValue(
+      connection, "(SELECT HOST FROM information_schema.PROCESSLIST WHERE ID = CONNECTION_ID())");
+  EXPECT_NE(host.find(':'), std::string::npos) << host;
+
+  Connection wrongPort;
+  wrongPort.setConnectionString(stringWith("Location=localhost:1"));
+  EXPECT_EQ(connectError(wrongPort).kind(), ErrorKind::Client);
+}
+
+TEST_F(ConnectionTest, CredentialsHoldingNulAreRefusedNotCut) {
+  using namespace std::string_literals;
+  const std::pair<std::string, std::string> credentials[] = {
+      {"root\0trailing"s, ""s},
+      {"root"s, "\0"s},
+  };
+  for (const auto& [user, password] : credentials) {
+    Connection connection;
+    connection.setConnectionString(stringWith(""));
+    const Error error = connectError(connection, user, password);
+    EXPECT_EQ(error.kind(), ErrorKind::Usage);
+    EXPECT_NE(std::string(error.what()).find("NUL"), std::string::npos) << error.what();
+  }
+}
+
+TEST_F(ConnectionTest, StrictModeRefusesCutOrClampedValuesOnALenientServer) {
+  SqlClient admin("");
+  const std::string serverMode = admin.scalar("SELECT @@GLOBAL.sql_mode").value_or("");
+  admin.exec("SET GLOBAL sql_mode = ''");
+  Connection connection;
+  connection.setConnectionString(stringWith(""));
+  try {
+    connection.open();
+  } catch (...) {
+    admin.exec("SET GLOBAL sql_mode = '" + serverMode + "'");
+    throw;
+  }
+  admin.exec("SET GLOBAL sql_mode = '" + serverMode + "'");
+
+  connection.execute("CREATE TEMPORARY TABLE narrow (t VARCHAR(5), n TINYINT)");
+  for (const char* statement :
+       {"INSERT INTO narrow (t) VALUES ('abcdefgh')", "INSERT INTO narrow (n) VALUES (1000)"}) {
+    SCOPED_TRACE(statement);
+    try {
+      connection.execute(statement);
+      ADD_FAILURE() << "stored";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.kind(), ErrorKind::Server);
+    }
+  }
+  EXPECT_EQ(sessionValue(connection, "(SELECT COUNT(*) FROM narrow)"), "0");
 }
 
 TEST_F(ConnectionTest, ProviderKeyIsMatchedWithoutRegardToCase) {

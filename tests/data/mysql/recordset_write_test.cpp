@@ -1,3 +1,7 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "data/mysql/error.h"
 #include "recordset_fixture.h"
 
@@ -210,6 +214,30 @@ TEST_F(RecordsetWriteTest, KilledConnectionFailsClearlyAndKeepsTheRows) {
   EXPECT_THROW(rows.requery(), Error);
   EXPECT_EQ(rows.recordCount(), 3u);
   EXPECT_FALSE(connection.isOpen());
+}
+
+TEST_F(RecordsetWriteTest, WriteBlockedBeyondTheCommandTimeoutFailsAndIsNotApplied) {
+  connection.close();
+  connection.setCommandTimeout(1);
+  connection.open();
+  Recordset rows = open();
+  test::SqlClient locker(db.name());
+  locker.exec("LOCK TABLES users WRITE");
+  // Should the write wait for the lock regardless, the lock ends after a while.
+  std::atomic<bool> done = false;
+  std::thread unlock([&] {
+    for (int i = 0; i < 150 && !done; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    locker.exec("UNLOCK TABLES");
+  });
+  rows.setValue(2, "late");
+  EXPECT_THROW(rows.update(), Error);
+  done = true;
+  unlock.join();
+  EXPECT_EQ(rows.value(2), "late");  // the edit is kept
+  // Had the first write gone through after all, the optimistic check would refuse this one.
+  rows.update();
+  EXPECT_EQ(stored()[0][2], "late");
 }
 
 }  // namespace
