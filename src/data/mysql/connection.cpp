@@ -81,6 +81,25 @@ void refuseNul(const std::string& credential, const char* what, std::string& sec
   throw Error(ErrorKind::Usage, std::string("The ") + what + " must not contain a NUL character");
 }
 
+bool isLoopback(const Endpoint& endpoint) {
+  if (!endpoint.socket.empty()) return true;
+  const std::string& host = endpoint.host;
+  return equalsIgnoringCase(host, "localhost") || host == "::1" || host.rfind("127.", 0) == 0;
+}
+
+// Compression of the client protocol: "off" (the default: over a 100 Mbit/s link compressing
+// made reading a table slower, not faster), "on", or "auto" for servers not on this machine.
+bool compresses(const std::optional<std::string>& setting, const Endpoint& endpoint) {
+  const std::string value = setting.value_or("off");
+  for (const char* on : {"on", "yes", "true", "1"})
+    if (equalsIgnoringCase(value, on)) return true;
+  for (const char* off : {"off", "no", "false", "0", ""})
+    if (equalsIgnoringCase(value, off)) return false;
+  if (equalsIgnoringCase(value, "auto")) return !isLoopback(endpoint);
+  throw Error(ErrorKind::Usage,
+              "Compression \"" + value + "\" is not one of \"off\", \"on\" or \"auto\"");
+}
+
 }  // namespace
 
 Connection::Connection() = default;
@@ -101,6 +120,7 @@ void Connection::open(std::optional<std::string> userName, std::optional<std::st
                 "Integrated Security is not supported; give a user name and password instead");
   const Endpoint endpoint = parseLocation(keys.value("Location").value_or(""));
   const std::string database = keys.value("Data Source").value_or("");
+  const bool compressed = compresses(keys.value("Compression"), endpoint);
 
   ConnectEvent event{connectionString_, std::move(userName), std::move(password)};
   if (connectHandler_) connectHandler_(event);
@@ -124,6 +144,7 @@ void Connection::open(std::optional<std::string> userName, std::optional<std::st
   mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
   const unsigned disabled = 0;
   mysql_optionsv(mysql, MYSQL_OPT_LOCAL_INFILE, &disabled);
+  if (compressed) mysql_optionsv(mysql, MYSQL_OPT_COMPRESS, nullptr);
   if (connectTimeout_ > 0) {
     const unsigned seconds = static_cast<unsigned>(connectTimeout_);
     mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &seconds);

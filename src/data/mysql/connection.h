@@ -25,7 +25,8 @@ using ConnectHandler = std::function<void(ConnectEvent&)>;
 
 // One session with a MySQL or MariaDB server, opened from a connection string:
 //   Provider=MySqlProv.3.0;Data Source=<database>;User ID=<user>;Password=<password>;
-//   Location=<host | host:port | [v6-address]:port | /path/to/socket>;Integrated Security=""
+//   Location=<host | host:port | [v6-address]:port | /path/to/socket>;Integrated Security="";
+//   Compression=<off | on | auto>   (default off; auto: compressed unless the server is local)
 // The session speaks utf8mb4, counts found rows, not changed rows, as affected, and runs in strict
 // mode, so a value a column cannot hold is refused, never cut or replaced.
 class Connection {

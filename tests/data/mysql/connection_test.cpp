@@ -72,6 +72,30 @@ TEST_F(ConnectionTest, OpensOverSocketAndTcp) {
   }
 }
 
+TEST_F(ConnectionTest, CompressionIsOffUnlessAskedForOrAutoOnARemoteServer) {
+  const std::string tcp = "Location=127.0.0.1:" + std::to_string(TestServer::port());
+  const struct {
+    std::string replacements;
+    const char* status;
+  } cases[] = {
+      {"", "OFF"},
+      {"Compression=on;" + tcp, "ON"},
+      {"Compression=ON", "ON"},
+      {"Compression=off", "OFF"},
+      {"Compression=auto;" + tcp, "OFF"},  // this machine's server: not worth compressing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.replacements);
+    Connection connection;
+    connection.setConnectionString(stringWith(c.replacements));
+    connection.open();
+    EXPECT_EQ(sessionValue(connection,
+                           "(SELECT VARIABLE_VALUE FROM information_schema.SESSION_STATUS "
+                           "WHERE VARIABLE_NAME = 'COMPRESSION')"),
+              c.status);
+  }
+}
+
 TEST_F(ConnectionTest, CallAndEventCredentialsReplaceThoseOfTheString) {
   Connection connection;
   connection.setConnectionString(stringWith("User ID=nobody;Password=wrong"));
@@ -127,6 +151,8 @@ TEST_F(ConnectionTest, FailuresCarryAClearDescription) {
       {"port without host", "Location=:3306", ErrorKind::Usage, "names no host"},
       {"empty brackets and port", "Location=[]:3306", ErrorKind::Usage, "names no host"},
       {"empty brackets", "Location=[]", ErrorKind::Usage, "names no host"},
+      {"bad compression", "Compression=fast", ErrorKind::Usage,
+       "Compression \"fast\" is not one of \"off\", \"on\" or \"auto\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
