@@ -10,6 +10,7 @@
 #include "data/mysql/connection_string.h"
 #include "data/mysql/error.h"
 #include "data/mysql/session.h"
+#include "data/mysql/transport_security.h"
 
 namespace userdesk::mysql {
 
@@ -121,6 +122,8 @@ void Connection::open(std::optional<std::string> userName, std::optional<std::st
   const Endpoint endpoint = parseLocation(keys.value("Location").value_or(""));
   const std::string database = keys.value("Data Source").value_or("");
   const bool compressed = compresses(keys.value("Compression"), endpoint);
+  const TransportSecurity security =
+      TransportSecurity::fromExtendedProperties(keys.value("Extended Properties").value_or(""));
 
   ConnectEvent event{connectionString_, std::move(userName), std::move(password)};
   if (connectHandler_) connectHandler_(event);
@@ -145,6 +148,7 @@ void Connection::open(std::optional<std::string> userName, std::optional<std::st
   const unsigned disabled = 0;
   mysql_optionsv(mysql, MYSQL_OPT_LOCAL_INFILE, &disabled);
   if (compressed) mysql_optionsv(mysql, MYSQL_OPT_COMPRESS, nullptr);
+  security.applyTo(mysql);
   if (connectTimeout_ > 0) {
     const unsigned seconds = static_cast<unsigned>(connectTimeout_);
     mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &seconds);
@@ -165,7 +169,8 @@ void Connection::open(std::optional<std::string> userName, std::optional<std::st
       database.empty() ? nullptr : database.c_str(), endpoint.port,
       endpoint.socket.empty() ? nullptr : endpoint.socket.c_str(), CLIENT_FOUND_ROWS);
   wipe(secret);
-  if (!connected) throw session->lastError();
+  if (!connected) throw TransportSecurity::explainConnectError(session->lastError());
+  security.checkSession(mysql);
   // Strict mode: a value the column cannot hold (too long, out of range, a character outside
   // its character set) fails the statement instead of being cut, clamped or replaced by "?".
   session->execute(

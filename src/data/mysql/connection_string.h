@@ -18,6 +18,8 @@ class ConnectionString {
   static ConnectionString parse(std::string_view text);
 
   std::optional<std::string> value(std::string_view key) const;
+  // Every value by its key in lower case.
+  const std::unordered_map<std::string, std::string>& values() const { return values_; }
 
  private:
   std::unordered_map<std::string, std::string> values_;  // by lower-case key
