@@ -5,6 +5,7 @@
 #include "data/ado_connection.h"
 #include "data/data_source.h"
 #include "data/db_errors.h"
+#include "data/field_type.h"
 #include "data/hooks.h"
 #include "data/mysql/connection.h"
 #include "data/mysql/error.h"
@@ -225,11 +226,7 @@ void TADOTable::open() {
     raiseDataAccessError(error);
   }
   try {
-    for (TField* field : fields_) {
-      const int column = recordset_->columnIndex(field->fieldName().toStdString());
-      if (column < 0) fail(("Field '" + field->displayName() + "' not found").constData());
-      field->bind(column, recordset_->columns()[static_cast<std::size_t>(column)]);
-    }
+    bindFields(matchColumns(recordset_->columns()));
   } catch (...) {
     closeCursor();
     throw;
@@ -241,6 +238,24 @@ void TADOTable::open() {
   changeState(DataSetState::Browse);
   notify(DataEvent::StateChanged);
   notify(DataEvent::DataSetChanged);
+}
+
+std::vector<int> TADOTable::matchColumns(const std::vector<mysql::Column>& columns) const {
+  std::vector<int> matched;
+  for (TField* field : fields_) {
+    const int column = mysql::Recordset::columnIndex(columns, field->fieldName().toStdString());
+    // A column of a type this table cannot classify is left out, as if it were not there.
+    if (column < 0 || !classifyColumn(columns[static_cast<std::size_t>(column)]))
+      fail(("Field '" + field->displayName() + "' not found").constData());
+    field->checkCanBind(columns[static_cast<std::size_t>(column)]);
+    matched.push_back(column);
+  }
+  return matched;
+}
+
+void TADOTable::bindFields(const std::vector<int>& columns) {
+  for (std::size_t i = 0; i < fields_.size(); ++i)
+    fields_[i]->bind(columns[i], recordset_->columns()[static_cast<std::size_t>(columns[i])]);
 }
 
 void TADOTable::closeCursor() {
@@ -365,7 +380,7 @@ void TADOTable::append() {
   startInsert(InsertPlace::AtEnd);
 }
 
-void TADOTable::writePending() {
+std::exception_ptr TADOTable::writePending() {
   const bool inserting = state_ == DataSetState::Insert;
   try {
     if (inserting)
@@ -383,15 +398,25 @@ void TADOTable::writePending() {
     }
     recordset_->update();
   } catch (const mysql::Error& error) {
+    if (error.kind() == mysql::ErrorKind::NotReadBack) {
+      // The row is stored: the post succeeds, and the error is reported after it.
+      try {
+        raiseDataAccessError(error);
+      } catch (...) {
+        return std::current_exception();
+      }
+    }
     recordset_->cancelUpdate();
     raiseDataAccessError(error);
   }
+  return nullptr;
 }
 
 void TADOTable::post() {
   if (!isEditing(state_)) fail(kNotEditing);
   updateRecord();
-  if (state_ == DataSetState::Insert || isModified()) writePending();
+  std::exception_ptr notReadBack;
+  if (state_ == DataSetState::Insert || isModified()) notReadBack = writePending();
   const bool inserted = state_ == DataSetState::Insert;
   if (inserted) {
     current_ = static_cast<int>(recordset_->recordNumber()) - 1;
@@ -403,6 +428,7 @@ void TADOTable::post() {
   if (inserted) resetFlagsAfterChange();
   notify(DataEvent::StateChanged);
   notify(DataEvent::DataSetChanged);
+  if (notReadBack) std::rethrow_exception(notReadBack);
 }
 
 void TADOTable::cancel() {
@@ -444,13 +470,21 @@ void TADOTable::deleteRecord() {
 
 void TADOTable::refresh() {
   checkBrowseMode();
+  // The fields are bound again by name: another client may have changed the table's columns.
+  // A bound column gone or of another type fails as the open would, keeping the rows held.
+  std::vector<int> columns;
   try {
     if (current_ >= 0) recordset_->setRecordNumber(static_cast<std::size_t>(current_) + 1);
-    recordset_->requery();
+    recordset_->requery(
+        [&](const std::vector<mysql::Column>& fetched) { columns = matchColumns(fetched); });
   } catch (const mysql::Error& error) {
     rereadRows();  // what is shown is read again, also after a failure
     raiseDataAccessError(error);
+  } catch (const EDatabaseError&) {
+    rereadRows();
+    throw;
   }
+  bindFields(columns);
   rereadRows();
 }
 

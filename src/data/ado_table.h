@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -15,7 +16,8 @@ namespace userdesk {
 
 namespace mysql {
 class Recordset;
-}
+struct Column;
+}  // namespace mysql
 
 class TADOConnection;
 class TDataSource;
@@ -105,6 +107,10 @@ class TADOTable : public TComponent {
   void setFieldValue(TField* field, FieldValue value);
   // Throws "Dataset not in edit or insert mode" outside edit and insert state.
   void checkEditing() const;
+  // The column of `columns` each field binds to, matched by name and checked as the open checks
+  // them; a column of a type no field kind can classify counts as missing. Throws the open's
+  // errors ("Field '%s' not found", type and size mismatches).
+  std::vector<int> matchColumns(const std::vector<mysql::Column>& columns) const;
   void addField(TField* field);
   void removeField(TField* field);
   void addDataSource(TDataSource* source);
@@ -145,7 +151,10 @@ class TADOTable : public TComponent {
   enum class InsertPlace { BeforeCurrent, AtEnd };
   void startInsert(InsertPlace place);
   void rereadRows();
-  void writePending();
+  // Writes the pending row; throws when it was not stored. Returns the error to raise once the
+  // post is complete when the row was stored but could not be read back.
+  std::exception_ptr writePending();
+  void bindFields(const std::vector<int>& columns);
   void moveTo(int row, bool bofAtStart, bool eofAtEnd);
   void closeCursor();
 

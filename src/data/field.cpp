@@ -52,9 +52,13 @@ bool TField::canModify() const {
   return column_ >= 0 && dataSet_ && dataSet_->canModify();
 }
 
-void TField::bind(int column, const mysql::Column& description) {
+void TField::checkCanBind(const mysql::Column& description) const {
   const std::optional<FieldType> type = classifyColumn(description);
   checkColumn(type.value_or(FieldType::Unknown), description.size);
+}
+
+void TField::bind(int column, const mysql::Column& description) {
+  checkCanBind(description);
   column_ = column;
 }
 

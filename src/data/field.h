@@ -72,6 +72,8 @@ class TField : public TComponent {
 
   // --- for the table ---------------------------------------------------------------------
   // Throws EDatabaseError (prefixed with the table's name) when the column cannot hold the field.
+  // Throws the open's type or size mismatch when the column cannot hold this field.
+  void checkCanBind(const mysql::Column& description) const;
   void bind(int column, const mysql::Column& description);
   void unbind() { column_ = -1; }
   // Stored value (UTF-8 from the data-access layer) to buffer value, and back.

@@ -7,11 +7,12 @@ namespace userdesk::mysql {
 
 // What went wrong, for callers that react differently to different failures.
 enum class ErrorKind {
-  Server,     // the server refused a statement or the login
-  Client,     // libmariadb failed: no connection, lost connection, protocol
-  Cancelled,  // the connect handler cancelled the attempt
-  Conflict,   // the row was changed or deleted by another client since it was read
-  Usage,      // the caller asked for something this layer does not do
+  Server,       // the server refused a statement or the login
+  Client,       // libmariadb failed: no connection, lost connection, protocol
+  Cancelled,    // the connect handler cancelled the attempt
+  Conflict,     // the row was changed or deleted by another client since it was read
+  Usage,        // the caller asked for something this layer does not do
+  NotReadBack,  // the row was written, but reading it back failed: the write stands
 };
 
 // Every failure of this layer. what() is the description shown to the user.

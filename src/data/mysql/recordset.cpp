@@ -98,8 +98,8 @@ std::string Recordset::selectAll() const {
 Recordset Recordset::openTable(Connection& connection, std::string_view table) {
   Recordset recordset(connection, std::string(table));
   Fetched fetched = recordset.fetch(recordset.selectAll());
+  recordset.markReadOnlyColumns(fetched.columns);
   recordset.columns_ = std::move(fetched.columns);
-  recordset.markReadOnlyColumns();
   recordset.store_ = std::move(fetched.store);
   recordset.rows_ = std::move(fetched.rows);
   recordset.bookmarks_.resize(recordset.rows_.size());
@@ -130,7 +130,7 @@ Recordset::Fetched Recordset::fetch(const std::string& sql) {
 
 // The result metadata names the base table even for columns the server will not write:
 // generated columns, and every column of a view that cannot be updated (DISTINCT, GROUP BY...).
-void Recordset::markReadOnlyColumns() {
+void Recordset::markReadOnlyColumns(std::vector<Column>& columns) {
   const std::string sql =
       "SELECT c.COLUMN_NAME, c.IS_GENERATED <> 'NEVER' OR COALESCE(v.IS_UPDATABLE, 'YES') = 'NO' "
       "FROM information_schema.COLUMNS c LEFT JOIN information_schema.VIEWS v "
@@ -140,15 +140,15 @@ void Recordset::markReadOnlyColumns() {
   Fetched described = fetch(sql);
   for (const char* row : described.rows) {
     const Value name = described.store->value(row, 0);
-    const int index = name ? columnIndex(*name) : -1;
+    const int index = name ? columnIndex(columns, *name) : -1;
     if (index >= 0 && described.store->value(row, 1) == "1")
-      columns_[static_cast<std::size_t>(index)].updatable = false;
+      columns[static_cast<std::size_t>(index)].updatable = false;
   }
 }
 
-int Recordset::columnIndex(std::string_view name) const {
-  for (std::size_t i = 0; i < columns_.size(); ++i)
-    if (equalsIgnoringCase(columns_[i].name, name)) return static_cast<int>(i);
+int Recordset::columnIndex(const std::vector<Column>& columns, std::string_view name) {
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (equalsIgnoringCase(columns[i].name, name)) return static_cast<int>(i);
   return -1;
 }
 
@@ -291,11 +291,13 @@ void Recordset::cancelUpdate() {
 
 void Recordset::update() {
   if (!pending_) return;
+  std::optional<Error> notReadBack;
   if (pending_->isNew)
-    insertPending();
+    insertPending(notReadBack);
   else
-    updatePending();
+    updatePending(notReadBack);
   pending_.reset();
+  if (notReadBack) throw *notReadBack;
 }
 
 std::vector<std::size_t> Recordset::keyColumns() const {
@@ -353,6 +355,21 @@ const char* Recordset::readBack(const std::string& where) {
   return store_->append(values);
 }
 
+// Reads back a row just written. The write has committed whatever happens here: a failure is
+// noted for the caller (the row then shows the values sent), not thrown.
+const char* Recordset::readBackWritten(const std::string& where,
+                                       std::optional<Error>& notReadBack) {
+  try {
+    return readBack(where);
+  } catch (const Error& error) {
+    notReadBack =
+        Error(ErrorKind::NotReadBack,
+              std::string("The row was stored but could not be read back: ") + error.what(),
+              error.code());
+    return nullptr;
+  }
+}
+
 // The row as this client knows it after a write the server cannot be asked about: the stored
 // values (none for a new row) with the pending ones over them.
 const char* Recordset::rowFromPending(std::size_t index) const {
@@ -367,7 +384,7 @@ const char* Recordset::rowFromPending(std::size_t index) const {
   return store_->append(values);
 }
 
-void Recordset::insertPending() {
+void Recordset::insertPending(std::optional<Error>& notReadBack) {
   std::string names;
   std::string placeholders;
   std::vector<Parameter> parameters;
@@ -386,14 +403,18 @@ void Recordset::insertPending() {
   Statement statement(connection_->session(), sql);
   statement.execute(parameters);
 
-  // Read the new row back, so values the server filled in (the key, defaults) show at once.
+  // The key the server gave the row comes with the INSERT's own result.
   const std::vector<std::size_t> keys = keyColumns();
   const auto autoIncrement = std::find_if(columns_.begin(), columns_.end(),
                                           [](const Column& c) { return c.autoIncrement; });
   std::string where;
   if (autoIncrement != columns_.end() && statement.insertId() != 0) {
-    where = Connection::quoteIdentifier(autoIncrement->name) + " = " +
-            std::to_string(statement.insertId());
+    const std::string id = std::to_string(statement.insertId());
+    const auto column = static_cast<std::size_t>(autoIncrement - columns_.begin());
+    if (!pending_->changed[column]) pending_->order.push_back(column);
+    pending_->changed[column] = true;
+    pending_->values[column] = id;
+    where = Connection::quoteIdentifier(autoIncrement->name) + " = " + id;
   } else if (!keys.empty() && std::all_of(keys.begin(), keys.end(),
                                           [&](std::size_t k) { return pending_->changed[k]; })) {
     std::vector<Value> keyValues;
@@ -401,7 +422,8 @@ void Recordset::insertPending() {
       keyValues.push_back(pending_->values[k] ? Value(*pending_->values[k]) : std::nullopt);
     where = whereLiteral(keys, keyValues);
   }
-  const char* row = where.empty() ? nullptr : readBack(where);
+  // Read the new row back, so values the server filled in (defaults) show at once.
+  const char* row = where.empty() ? nullptr : readBackWritten(where, notReadBack);
   if (!row) row = rowFromPending(0);
 
   const std::size_t at = std::min(pending_->insertAt, rows_.size());
@@ -411,7 +433,7 @@ void Recordset::insertPending() {
   position_ = static_cast<std::int64_t>(at);
 }
 
-void Recordset::updatePending() {
+void Recordset::updatePending(std::optional<Error>& notReadBack) {
   checkCurrent();
   if (pending_->order.empty()) return;
   const std::size_t index = static_cast<std::size_t>(position_);
@@ -440,7 +462,7 @@ void Recordset::updatePending() {
       else
         keyValues.push_back(store_->value(rows_[index], k));
     }
-    row = readBack(whereLiteral(keys, keyValues));
+    row = readBackWritten(whereLiteral(keys, keyValues), notReadBack);
   }
   rows_[index] = row ? row : rowFromPending(index);
 }
@@ -474,33 +496,42 @@ std::optional<std::size_t> Recordset::findRow(
   return std::nullopt;
 }
 
-void Recordset::requery() {
+void Recordset::requery(const std::function<void(const std::vector<Column>&)>& accept) {
   checkNoPendingChange();
-  // Remember the current row by its key (or all its values) to find it again.
+  // Remember the current row by its key (or all its values), by column name, to find it again.
   std::vector<std::size_t> identity = keyColumns();
   if (identity.empty())
     for (std::size_t i = 0; i < columns_.size(); ++i) identity.push_back(i);
+  std::vector<std::string> identityNames;
   std::vector<std::optional<std::string>> current;
   const bool hadCurrent = !isBof() && !isEof();
   if (hadCurrent) {
     for (std::size_t column : identity) {
+      identityNames.push_back(columns_[column].name);
       const Value v = store_->value(rows_[static_cast<std::size_t>(position_)], column);
       current.push_back(v ? std::optional<std::string>(std::string(*v)) : std::nullopt);
     }
   }
 
   Fetched fetched = fetch(selectAll());
-  if (fetched.columns.size() != columns_.size())
-    throw Error(ErrorKind::Usage, "The columns of table " + table_ + " changed; open it again");
+  markReadOnlyColumns(fetched.columns);
+  if (accept) accept(fetched.columns);
+  columns_ = std::move(fetched.columns);
   store_ = std::move(fetched.store);
   rows_ = std::move(fetched.rows);
   bookmarks_.resize(rows_.size());
   for (auto& bookmark : bookmarks_) bookmark = nextBookmark_++;
   bookmarkIndexValid_ = false;
 
+  std::vector<std::size_t> identityNow;
+  for (const std::string& name : identityNames)
+    if (const int column = columnIndex(name); column >= 0)
+      identityNow.push_back(static_cast<std::size_t>(column));
   const std::int64_t count = static_cast<std::int64_t>(rows_.size());
   if (hadCurrent) {
-    if (auto found = findRow(identity, current))
+    std::optional<std::size_t> found;
+    if (identityNow.size() == identityNames.size()) found = findRow(identityNow, current);
+    if (found)
       position_ = static_cast<std::int64_t>(*found);
     else
       position_ = std::min(position_, count - 1);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "data/mysql/column.h"
+#include "data/mysql/error.h"
 #include "data/mysql/row_store.h"
 
 namespace userdesk::mysql {
@@ -39,7 +41,8 @@ class Recordset {
 
   const std::vector<Column>& columns() const { return columns_; }
   // -1 when there is no column of that name (compared without regard to ASCII letter case).
-  int columnIndex(std::string_view name) const;
+  int columnIndex(std::string_view name) const { return columnIndex(columns_, name); }
+  static int columnIndex(const std::vector<Column>& columns, std::string_view name);
   // True when the rows come from one base table that has columns this layer can write.
   bool isUpdatable() const;
 
@@ -78,14 +81,17 @@ class Recordset {
   void setValue(std::size_t column, Value value);
   bool hasPendingChange() const { return pending_ != nullptr; }
   // Writes the pending change: one UPDATE of the changed columns, or one INSERT of the set
-  // columns followed by reading the new row back. On failure nothing changes on the client
-  // and the change stays pending.
+  // columns, then reads the row back. When the write fails nothing changes on the client and
+  // the change stays pending. When only the read-back fails, the write stands: the row holds
+  // the values sent (and the new auto-increment key), and Error(NotReadBack) is thrown after.
   void update();
   void cancelUpdate();
   // Deletes the current row on the server and here; the next row becomes current.
   void deleteCurrent();
-  // Reads every row again; the current row stays current if its key still exists.
-  void requery();
+  // Reads every row again; the current row stays current if its key still exists. The columns
+  // are the table's columns as they are now, matched by name, not position; `accept` sees
+  // them first and may refuse them by throwing, which keeps the rows and columns held.
+  void requery(const std::function<void(const std::vector<Column>&)>& accept = {});
 
  private:
   struct Pending;
@@ -93,14 +99,15 @@ class Recordset {
 
   struct Fetched;
   Fetched fetch(const std::string& sql);
-  void markReadOnlyColumns();
+  void markReadOnlyColumns(std::vector<Column>& columns);
   std::string whereRow(std::size_t index, const std::vector<bool>& alsoCheck,
                        std::vector<Parameter>& parameters) const;
   std::string whereLiteral(const std::vector<std::size_t>& columns,
                            const std::vector<Value>& values) const;
-  void insertPending();
-  void updatePending();
+  void insertPending(std::optional<Error>& notReadBack);
+  void updatePending(std::optional<Error>& notReadBack);
   const char* readBack(const std::string& where);
+  const char* readBackWritten(const std::string& where, std::optional<Error>& notReadBack);
   const char* rowFromPending(std::size_t index) const;
   std::vector<std::size_t> keyColumns() const;
   std::optional<std::size_t> findRow(const std::vector<std::size_t>& columns,
