@@ -155,7 +155,8 @@ const std::vector<TField*>& TADOTable::modifiedFields() const {
   return pending_ ? pending_->modifiedFields : none;
 }
 
-// After a change of the rows the flags start anew; an empty table is at both ends.
+// After a post, cancel, delete or refresh the row is no longer known to be at either end, even
+// when it is the first or the last; only an empty table is at both ends.
 void TADOTable::resetFlagsAfterChange() {
   bof_ = eof_ = isEmpty();
 }
@@ -425,7 +426,7 @@ void TADOTable::post() {
     cache_.erase(current_);
   }
   changeState(DataSetState::Browse);
-  if (inserted) resetFlagsAfterChange();
+  resetFlagsAfterChange();
   notify(DataEvent::StateChanged);
   notify(DataEvent::DataSetChanged);
   if (notReadBack) std::rethrow_exception(notReadBack);
@@ -435,10 +436,8 @@ void TADOTable::cancel() {
   if (!isEditing(state_)) return;
   const bool inserting = state_ == DataSetState::Insert;
   changeState(DataSetState::Browse);
-  if (inserting) {
-    current_ = std::min(current_, recordCount() - 1);
-    resetFlagsAfterChange();
-  }
+  if (inserting) current_ = std::min(current_, recordCount() - 1);
+  resetFlagsAfterChange();
   notify(DataEvent::StateChanged);
   notify(DataEvent::DataSetChanged);
 }

@@ -275,8 +275,31 @@ TEST_F(DatasetStateTest, RecordNumbersAndEndFlags) {
       {"next onto the last row", [](TADOTable& t) { t.next(); }, false, false, 3},
       {"next at the last row", [](TADOTable& t) { t.next(); }, false, true, 3},
       {"first", [](TADOTable& t) { t.first(); }, true, false, 1},
+      {"edit and post on the first row",
+       [](TADOTable& t) {
+         t.edit();
+         t.post();
+       },
+       false, false, 1},
       {"move by 5", [](TADOTable& t) { EXPECT_EQ(t.moveBy(5), 2); }, false, true, 3},
-      {"move by -1", [](TADOTable& t) { EXPECT_EQ(t.moveBy(-1), -1); }, false, false, 2},
+      {"edit and cancel on the last row",
+       [](TADOTable& t) {
+         t.edit();
+         t.cancel();
+       },
+       false, false, 3},
+      {"first then refresh",
+       [](TADOTable& t) {
+         t.first();
+         t.refresh();
+       },
+       false, false, 1},
+      {"last then move by -1",
+       [](TADOTable& t) {
+         t.last();
+         EXPECT_EQ(t.moveBy(-1), -1);
+       },
+       false, false, 2},
       {"go to record 1", [](TADOTable& t) { t.setRecNo(1); }, false, false, 1},
       {"insert", [](TADOTable& t) { t.insert(); }, false, false, -1},
       {"cancel", [](TADOTable& t) { t.cancel(); }, false, false, 1},
