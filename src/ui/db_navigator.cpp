@@ -2,6 +2,7 @@
 
 #include "data/ado_table.h"
 #include "data/data_source.h"
+#include "data/hooks.h"
 #include "ui/confirm_delete.h"
 #include "ui/nav_button.h"
 
@@ -30,9 +31,8 @@ TDBNavigator::TDBNavigator(QWidget* parent)
     auto* button = new TNavButton(kind, this);
     // Prior and next repeat while held: after 400 ms, then every 100 ms.
     if (kind == NavigateButton::nbPrior || kind == NavigateButton::nbNext) {
-      button->setAutoRepeat(true);
-      button->setAutoRepeatDelay(400);
-      button->setAutoRepeatInterval(100);
+      button->setRepeating(true);
+      button->setRepeatTimes(400, 100);
     }
     connect(button, &TNavButton::clicked, this, [this, kind] { buttonClicked(kind); });
     buttons_.append(button);
@@ -93,7 +93,21 @@ void TDBNavigator::updateButtons() {
   enable(NavigateButton::nbRefresh, canModify);
 }
 
+// An action that fails ends the press first: the repetition stops and the button is up, so
+// nothing acts again while the error box is open. The box opens once control is back in the event
+// loop, never inside the button's timer or mouse handling.
 void TDBNavigator::buttonClicked(NavigateButton kind) {
+  try {
+    act(kind);
+  } catch (...) {
+    button(kind)->letGo();
+    const std::exception_ptr error = std::current_exception();
+    QMetaObject::invokeMethod(
+        this, [this, error] { userdesk::reportError(error, this); }, Qt::QueuedConnection);
+  }
+}
+
+void TDBNavigator::act(NavigateButton kind) {
   userdesk::TADOTable* table = link_->active() ? link_->dataSet() : nullptr;
   if (!table) return;
   switch (kind) {

@@ -42,6 +42,7 @@ class TDBNavigator : public QWidget, public userdesk::ui::Loadable {
   void arrangeButtons();
   void updateButtons();
   void buttonClicked(userdesk::ui::NavigateButton kind);
+  void act(userdesk::ui::NavigateButton kind);
 
   std::unique_ptr<Link> link_;
   QList<TNavButton*> buttons_;

@@ -1,6 +1,8 @@
 #include "ui/nav_button.h"
 
 #include <qdrawutil.h>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace {
@@ -48,6 +50,7 @@ TNavButton::TNavButton(userdesk::ui::NavigateButton kind, QWidget* parent)
       greyed_(userdesk::ui::navigatorGlyph(kind, userdesk::ui::GlyphForm::Greyed)) {
   setObjectName(nameOf(kind));
   setFocusPolicy(Qt::NoFocus);
+  connect(&repeatTimer_, &QTimer::timeout, this, &TNavButton::repeatTimerExpired);
 }
 
 TNavButton::~TNavButton() = default;
@@ -60,4 +63,76 @@ void TNavButton::paintEvent(QPaintEvent*) {
   QPoint origin((width() - glyph.width()) / 2, (height() - glyph.height()) / 2);
   if (sunken) origin += QPoint(1, 1);
   painter.drawPixmap(origin, glyph);
+}
+
+void TNavButton::setRepeating(bool on) {
+  repeating_ = on;
+  if (!on) repeatTimer_.stop();
+}
+
+void TNavButton::setRepeatTimes(int delay, int interval) {
+  repeatDelay_ = delay;
+  repeatInterval_ = interval;
+}
+
+void TNavButton::letGo() {
+  held_ = false;
+  repeatTimer_.stop();
+  setDown(false);
+}
+
+void TNavButton::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !hitButton(event->position().toPoint())) {
+    event->ignore();
+    return;
+  }
+  held_ = true;
+  setDown(true);
+  if (repeating_) repeatTimer_.start(repeatDelay_);
+  event->accept();
+}
+
+// While held, the button is down exactly when the pointer is over it. The moves and the release
+// of a press that was let go of still belong to this button, and do nothing.
+void TNavButton::mouseMoveEvent(QMouseEvent* event) {
+  event->accept();
+  if (!held_) return;
+  const bool over = hitButton(event->position().toPoint());
+  if (over != isDown()) setDown(over);
+}
+
+void TNavButton::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  if (!held_) return;
+  const bool over = hitButton(event->position().toPoint());
+  letGo();
+  if (over) emit clicked();
+}
+
+// The delay is over: from now on the timer runs at the interval. It acts only while the button
+// is held with the pointer over it, but keeps running while the pointer is elsewhere.
+void TNavButton::repeatTimerExpired() {
+  // A modal window opened meanwhile takes the mouse: the press is over.
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (modal && modal != window()) {
+    letGo();
+    return;
+  }
+  repeatTimer_.setInterval(repeatInterval_);
+  if (held_ && isDown()) emit clicked();
+}
+
+// A button disabled or hidden while held (the end of the table reached) stops at once.
+void TNavButton::changeEvent(QEvent* event) {
+  QAbstractButton::changeEvent(event);
+  if (event->type() == QEvent::EnabledChange && !isEnabled()) letGo();
+}
+
+void TNavButton::hideEvent(QHideEvent* event) {
+  letGo();
+  QAbstractButton::hideEvent(event);
 }

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QTimer>
 
 #include "ui/navigator_glyphs.h"
 
 // One button of a record navigator: a raised push button with its picture, greyed while
 // disabled. It never takes the focus, so a click leaves the focus where it was.
+//
+// It is pressed with the left mouse button and emits clicked() when released over it; released
+// elsewhere it does nothing. A repeating button also emits clicked() on every expiry of its own
+// timer while it is held and the pointer is over it: the timer runs from the press, first for
+// the delay, then for the interval, whether or not the pointer stays over the button.
 class TNavButton : public QAbstractButton {
   Q_OBJECT
 
@@ -17,12 +23,38 @@ class TNavButton : public QAbstractButton {
   // The button's hint; kept, never shown (the window shows no tooltips).
   const QString& hint() const { return hint_; }
 
+  bool isRepeating() const { return repeating_; }
+  void setRepeating(bool on);
+  // Milliseconds from the press to the first repetition, and between the later ones.
+  void setRepeatTimes(int delay, int interval);
+  int repeatDelay() const { return repeatDelay_; }
+  int repeatInterval() const { return repeatInterval_; }
+  // Whether the left button went down on this button and is not yet released or let go of.
+  bool isHeld() const { return held_; }
+  // Ends a press without acting: the repetition stops and the button is up; the release that
+  // follows does nothing.
+  void letGo();
+  // The repetition timer, for looking at; it runs only while the button is held.
+  const QTimer& repeatTimer() const { return repeatTimer_; }
+
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  void repeatTimerExpired();
+
   userdesk::ui::NavigateButton kind_;
   QString hint_;
   QPixmap normal_;
   QPixmap greyed_;
+  bool repeating_ = false;
+  bool held_ = false;
+  int repeatDelay_ = 400;
+  int repeatInterval_ = 100;
+  QTimer repeatTimer_;
 };

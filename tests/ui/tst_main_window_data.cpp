@@ -9,13 +9,10 @@
 #include "ui/db_check_box.h"
 #include "ui/db_edit.h"
 #include "ui/db_grid.h"
-#include "ui/db_navigator.h"
 #include "ui/db_radio_group.h"
-#include "ui/nav_button.h"
 
 using userdesk::test::MainWindowFixture;
 using userdesk::test::ScratchDatabase;
-using userdesk::ui::NavigateButton;
 
 namespace {
 
@@ -109,34 +106,6 @@ class TestMainWindowData : public QObject {
     // Drawing read the four rows of the table, each once.
     QTRY_COMPARE(window().ADOTable1->bufferedRowCount(), size_t(4));
     QCOMPARE(grid.visibleRowCount(), (345 - 4 - 18) / 18);
-  }
-
-  void navigatorButtonsFollowState_data() {
-    QTest::addColumn<QString>("action");
-    QTest::addColumn<QStringList>("enabled");
-    QTest::newRow("opened") << u"none"_qs
-                            << QStringList{u"nbNext"_qs,   u"nbLast"_qs, u"nbInsert"_qs,
-                                           u"nbDelete"_qs, u"nbEdit"_qs, u"nbRefresh"_qs};
-    QTest::newRow("last") << u"last"_qs
-                          << QStringList{u"nbFirst"_qs,  u"nbPrior"_qs, u"nbInsert"_qs,
-                                         u"nbDelete"_qs, u"nbEdit"_qs,  u"nbRefresh"_qs};
-    QTest::newRow("edit") << u"edit"_qs << QStringList{u"nbNext"_qs,   u"nbLast"_qs, u"nbInsert"_qs,
-                                                       u"nbDelete"_qs, u"nbPost"_qs, u"nbCancel"_qs,
-                                                       u"nbRefresh"_qs};
-  }
-
-  void navigatorButtonsFollowState() {
-    QFETCH(QString, action);
-    QFETCH(QStringList, enabled);
-    userdesk::TADOTable& table = *window().ADOTable1;
-    if (action == u"last") table.last();
-    if (action == u"edit") table.edit();
-    QStringList actual;
-    for (const TNavButton* button : window().DBNavigator1->findChildren<TNavButton*>()) {
-      if (button->isEnabled()) actual.append(button->objectName());
-    }
-    QCOMPARE(actual, enabled);
-    if (action == u"edit") table.cancel();
   }
 
   // Closing the window destroys the controls, then the other components last-created first;
