@@ -116,7 +116,7 @@ void TIntegerField::checkColumn(FieldType columnType, std::uint64_t) const {
 
 FieldValue TStringField::fromStored(std::optional<std::string_view> stored) const {
   if (!stored) return std::nullopt;
-  return truncatedText(utf8ToText(*stored), size());
+  return utf8ToText(*stored);  // never cut: the column may hold more than Size
 }
 
 std::optional<std::string> TStringField::toStored(const FieldValue& value) const {
@@ -125,7 +125,7 @@ std::optional<std::string> TStringField::toStored(const FieldValue& value) const
 }
 
 FieldValue TStringField::parse(const Text& text) const {
-  return truncatedText(text, size());  // an empty text stays an empty string, not null
+  return leftCharacters(text, size());  // an empty text stays an empty string, not null
 }
 
 void TStringField::checkColumn(FieldType columnType, std::uint64_t columnSize) const {

@@ -118,7 +118,8 @@ class TIntegerField : public TField {
   void checkColumn(FieldType columnType, std::uint64_t columnSize) const override;
 };
 
-// A text field of at most Size bytes in the code page.
+// A text field of at most Size characters, as the server's character columns count them. Text
+// set into it is cut at the last whole character within Size; stored text is read whole.
 class TStringField : public TField {
   Q_OBJECT
 

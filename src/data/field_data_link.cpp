@@ -41,13 +41,19 @@ void TFieldDataLink::activeChanged() {
 }
 
 void TFieldDataLink::recordChanged(TField* field) {
-  if (field && field != field_) return;
+  // A change the control writes itself leaves it as it is (caret, selection, undo).
+  if (field && (field != field_ || writing_)) return;
   modified_ = false;
   control_.showField();
 }
 
 void TFieldDataLink::updateRecord() {
   if (!modified_ || !field_) return;
+  writing_ = true;
+  struct Done {
+    bool& writing;
+    ~Done() { writing = false; }
+  } done{writing_};
   control_.writeField();
   modified_ = false;
 }

@@ -46,7 +46,8 @@ class TFieldDataLink : public TDataLink {
   void setModified() { modified_ = true; }
   // Drops pending input: the control shows the field again.
   void reset();
-  // Writes pending input into the field now; nothing when none is pending.
+  // Writes pending input into the field now; nothing when none is pending. When the write fails
+  // the input stays pending and the error continues to the caller.
   void updateRecord();
 
  protected:
@@ -64,6 +65,8 @@ class TFieldDataLink : public TDataLink {
   QString fieldName_;
   TField* field_ = nullptr;
   bool modified_ = false;
+  // The control's own write is under way: its field's change is not shown back to it.
+  bool writing_ = false;
 };
 
 }  // namespace userdesk

@@ -152,4 +152,13 @@ Text TextCodec::truncated(const Text& text, qsizetype maxBytes) const {
   return text.left(end);
 }
 
+Text TextCodec::leftCharacters(const Text& text, qsizetype maxCharacters) const {
+  // A character takes at least one byte: a text no longer than the limit in bytes fits.
+  if (text.size() <= maxCharacters) return text;
+  qsizetype end = 0;
+  for (qsizetype count = 0; count < maxCharacters && end < text.size(); ++count)
+    end += characterLength(text, end);
+  return text.left(end);
+}
+
 }  // namespace userdesk

@@ -11,8 +11,8 @@
 namespace userdesk {
 
 // Every text in the running program: 8-bit bytes in the code page of the locale in force
-// (LC_CTYPE's character set). Sizes and input limits count these bytes. Values of the data-access
-// layer are UTF-8 and widgets hold QString; every conversion goes through TextCodec.
+// (LC_CTYPE's character set). Field sizes and input limits count its characters. Values of the
+// data-access layer are UTF-8 and widgets hold QString; every conversion goes through TextCodec.
 using Text = QByteArray;
 
 // Converts between one 8-bit code page and Unicode with iconv. A character the target cannot
@@ -42,6 +42,8 @@ class TextCodec {
   qsizetype lastCharacterStart(const Text& text) const;
   // At most maxBytes bytes of text; a character that would straddle the limit is left out whole.
   Text truncated(const Text& text, qsizetype maxBytes) const;
+  // The first maxCharacters characters of text (all of it when it has no more).
+  Text leftCharacters(const Text& text, qsizetype maxCharacters) const;
 
  private:
   std::string convert(iconv_t converter, std::string_view input, bool inputIsUtf8) const;
@@ -65,8 +67,8 @@ inline QString toQString(const Text& text) {
 inline std::string textToUtf8(const Text& text) {
   return TextCodec::locale().toUtf8(text);
 }
-inline Text truncatedText(const Text& text, qsizetype maxBytes) {
-  return TextCodec::locale().truncated(text, maxBytes);
+inline Text leftCharacters(const Text& text, qsizetype maxCharacters) {
+  return TextCodec::locale().leftCharacters(text, maxCharacters);
 }
 
 }  // namespace userdesk

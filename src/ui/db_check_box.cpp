@@ -1,8 +1,10 @@
 #include "ui/db_check_box.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 
 #include "data/field.h"
+#include "ui/focus_leave.h"
 #include "ui/focus_navigation.h"
 
 namespace {
@@ -84,7 +86,25 @@ void TDBCheckBox::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Down:
       userdesk::ui::nextFocusableSibling(this, true)->setFocus(Qt::OtherFocusReason);
       return;
+    case Qt::Key_Backspace:
+      link_.edit();
+      return;
+    case Qt::Key_Escape:
+      link_.reset();
+      return;
     default:
       QCheckBox::keyPressEvent(event);
+  }
+}
+
+// Leaving the box writes its state; a refused write keeps the focus here.
+void TDBCheckBox::focusOutEvent(QFocusEvent* event) {
+  const bool leaves = userdesk::ui::isFocusLeave(this, event);
+  QCheckBox::focusOutEvent(event);
+  if (!leaves) return;
+  try {
+    link_.updateRecord();
+  } catch (...) {
+    userdesk::ui::returnFocusAndReport(this, std::current_exception());
   }
 }

@@ -42,6 +42,7 @@ class TDBCheckBox : public QCheckBox,
  protected:
   void nextCheckState() override;
   void keyPressEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void showField() override;

@@ -8,10 +8,16 @@
 
 namespace userdesk {
 class TDataSource;
+namespace ui {
+class InputLimit;
 }
+}  // namespace userdesk
 
-// A one-line edit bound to one field: shows the current row's value of DataField. Its height
-// follows its font (AutoSize): one line plus 8 pixels for the sunken border and margins.
+// A one-line edit bound to one field: shows the current row's value of DataField and writes what
+// the user types into it. It is read-only until the table is editing: every change (a key, a
+// paste, an input-method commit, a drop, a command of its menu) first asks for edit state, and is
+// dropped when the table cannot give it. Input stops at the field's size in characters. Its
+// height follows its font (AutoSize): one line plus 8 pixels for the sunken border and margins.
 class TDBEdit : public QLineEdit, public userdesk::ui::Loadable, private userdesk::TFieldControl {
   Q_OBJECT
   Q_PROPERTY(userdesk::TDataSource* DataSource READ dataSource WRITE setDataSource)
@@ -33,20 +39,38 @@ class TDBEdit : public QLineEdit, public userdesk::ui::Loadable, private userdes
   void setAutoSize(bool on);
 
   userdesk::TField* field() const { return link_.field(); }
+  // The input limit in characters: the field's size while a text field is shown, else 0 (none).
+  int inputLimit() const;
+  // The edit holds a change not yet written into the field.
+  bool isPending() const { return link_.isModified(); }
 
   void loaded() override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void showField() override;
-  void writeField() override {}
+  void writeField() override;
   void editingChanged() override;
+  // The edit request: true when the edit may change its text now.
+  bool requestEdit();
+  void updateReadOnly();
+  void setWritable(bool on);
   void adjustHeight();
 
   userdesk::TFieldDataLink link_{*this};
+  userdesk::ui::InputLimit* limit_;
   userdesk::Text passwordChar_;
   bool autoSize_ = true;
 };

@@ -1,13 +1,18 @@
 #include "ui/db_radio_group.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QKeyEvent>
 
 #include "data/field.h"
+#include "ui/focus_leave.h"
 #include "ui/focus_navigation.h"
 #include "ui/group_button.h"
 
-TDBRadioGroup::TDBRadioGroup(QWidget* parent) : TGroupBox(parent) {}
+TDBRadioGroup::TDBRadioGroup(QWidget* parent) : TGroupBox(parent) {
+  connect(qApp, &QApplication::focusChanged, this, &TDBRadioGroup::focusChanged);
+}
 
 void TDBRadioGroup::writeField() {
   if (userdesk::TField* field = link_.field()) field->setAsText(value_);
@@ -95,6 +100,30 @@ void TDBRadioGroup::buttonClicked(int index) {
   value_ = buttonValue(index);
   select(index);
   link_.setModified();
+}
+
+// Keys its buttons leave to the group: Backspace makes the edit request, Esc shows the field again.
+void TDBRadioGroup::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Backspace:
+      link_.edit();
+      return;
+    case Qt::Key_Escape:
+      link_.reset();
+      return;
+    default:
+      TGroupBox::keyPressEvent(event);
+  }
+}
+
+void TDBRadioGroup::focusChanged(QWidget* old, QWidget* now) {
+  if (!old || !isAncestorOf(old) || !userdesk::ui::leavesForSameWindow(this, now)) return;
+  try {
+    link_.updateRecord();
+  } catch (...) {
+    QWidget* target = buttons_.value(qMax(itemIndex_, 0));
+    userdesk::ui::returnFocusAndReport(target ? target : this, std::current_exception());
+  }
 }
 
 void TDBRadioGroup::resizeEvent(QResizeEvent* event) {

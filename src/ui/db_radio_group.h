@@ -48,6 +48,7 @@ class TDBRadioGroup : public TGroupBox, private userdesk::TFieldControl {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void changeEvent(QEvent* event) override;
 
  private:
@@ -59,6 +60,8 @@ class TDBRadioGroup : public TGroupBox, private userdesk::TFieldControl {
   void writeField() override;
   void select(int index);
   void buttonClicked(int index);
+  // Leaving the group (not moving between its buttons) writes the choice.
+  void focusChanged(QWidget* old, QWidget* now);
 
   userdesk::TFieldDataLink link_{*this};
   QByteArrayList items_;

@@ -77,27 +77,41 @@ TEST_F(FieldTest, IntegerTextRules) {
             "'x' is not a valid integer value for field '控制項'");
 }
 
-TEST_F(FieldTest, TextIsCutToSizeBytesNeverInsideACharacter) {
+// Size counts characters, as the server's VARCHAR does: whatever their bytes, 13 of them fit.
+TEST_F(FieldTest, TextIsCutToSizeCharactersNeverInsideACharacter) {
   table.edit();
-  name->setAsText("12345678901234567890");
-  EXPECT_EQ(name->asText(), "1234567890123");
-  name->setAsText("王小明王小明");  // 18 bytes: four characters (12 bytes) fit
-  EXPECT_EQ(name->asText(), "王小明王");
-  name->setAsText("a王小明王小");  // 1 + 12 bytes = 13: all fit
-  EXPECT_EQ(name->asText(), "a王小明王");
-  name->setAsText("");
+  struct Case {
+    const char* text;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"12345678901234567890", "1234567890123"},
+      {"王小明王小明王小明王小明王小明", "王小明王小明王小明王小明王"},
+      {"a\xF0\x9F\x98\x80王小明王小明王小明王小明", "a\xF0\x9F\x98\x80王小明王小明王小明王小"},
+      {"王小明", "王小明"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    name->setAsText(c.text);
+    EXPECT_EQ(name->asText(), c.kept) << c.text;
+  }
   EXPECT_FALSE(name->isNull());
+  name->setAsText("王小明王小明王小明王小明王小明");
   table.post();
-  EXPECT_EQ(stored()[0][2], "");
+  EXPECT_EQ(stored()[0][2], "王小明王小明王小明王小明王");
   EXPECT_EQ(stored()[0][1], "A1");
 }
 
-TEST_F(FieldTest, LongStoredValueIsShownCut) {
-  db.sql().exec("ALTER TABLE users MODIFY name VARCHAR(20)");
-  db.sql().exec("UPDATE users SET name = '測試測試測試測試測試' WHERE id = 1");  // 30 bytes
+// Reading never cuts: a column wider than the field's size shows its whole value.
+TEST_F(FieldTest, LongStoredValueIsReadWhole) {
+  db.sql().exec("ALTER TABLE users MODIFY name VARCHAR(40)");
+  db.sql().exec("UPDATE users SET name = '測試測試測試測試測試測試測試測試' WHERE id = 1");
+  db.sql().exec("UPDATE users SET name = '歐陽小明明' WHERE id = 2");  // 5 characters, 15 bytes
   table.close();
   table.open();
-  EXPECT_EQ(name->asText(), "測試測試");
+  EXPECT_EQ(name->asText(), "測試測試測試測試測試測試測試測試");
+  table.next();
+  EXPECT_EQ(name->asText(), "歐陽小明明");
 }
 
 TEST_F(FieldTest, SettingOutsideEditOrInsertIsRefused) {

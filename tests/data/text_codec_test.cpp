@@ -118,6 +118,28 @@ TEST(TextCodec, TruncatedNeverCutsInsideACharacter) {
     EXPECT_EQ(c.codec.truncated(bytes(c.text), c.maxBytes), bytes(c.expected)) << c.name;
 }
 
+TEST(TextCodec, LeftCharactersKeepsWholeCharacters) {
+  const TextCodec utf8("UTF-8");
+  const TextCodec big5("BIG5");
+  struct Case {
+    const char* name;
+    const TextCodec& codec;
+    std::string text;
+    qsizetype maxCharacters;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"short enough", utf8, "abc", 13, "abc"},
+      {"ASCII cut", utf8, "abcdef", 4, "abcd"},
+      {"zero characters", utf8, "abc", 0, ""},
+      {"UTF-8 counts characters, not bytes", utf8, "ab" + kTest, 3, "ab\xE6\xB8\xAC"},
+      {"UTF-8 four-byte character is one", utf8, "\xF0\x9F\x98\x80z", 1, "\xF0\x9F\x98\x80"},
+      {"Big5 two characters", big5, "a" + kTestBig5, 2, "a\xB4\xFA"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.codec.leftCharacters(bytes(c.text), c.maxCharacters), bytes(c.expected)) << c.name;
+}
+
 TEST(TextCodec, LastCharacterStart) {
   const TextCodec utf8("UTF-8");
   const TextCodec big5("BIG5");

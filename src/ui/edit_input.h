@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QValidator>
+
+class QKeyEvent;
+
+namespace userdesk::ui {
+
+// Whether a key changes a writable line edit's text: a character to insert, or an editing key
+// or command (Backspace, Delete, cut, paste, undo, redo and the word and line deletions).
+bool changesText(const QKeyEvent* event);
+
+// Characters of a text as a character column counts them: code points, a surrogate pair is one.
+int characterCount(QStringView text);
+
+// Keeps a line edit's text within a number of characters. What the user inserts is cut at the
+// last whole character that fits; a change that still leaves the text too long (an over-long
+// value shown, then edited) is refused, so nothing the edit shows is dropped when it is written.
+class InputLimit : public QValidator {
+  Q_OBJECT
+
+ public:
+  explicit InputLimit(QObject* parent = nullptr) : QValidator(parent) {}
+
+  // 0: no limit.
+  int limit() const { return limit_; }
+  void setLimit(int characters) { limit_ = characters; }
+  // The text before the change now being validated; the edit keeps it up to date.
+  void setPrevious(const QString& text) { previousCount_ = characterCount(text); }
+
+  State validate(QString& input, int& position) const override;
+
+ private:
+  int limit_ = 0;
+  int previousCount_ = 0;
+};
+
+}  // namespace userdesk::ui

@@ -1,0 +1,91 @@
+"""The detail editors as a user meets them: a Chinese name typed into the name edit and posted
+with the navigator is what the database holds afterwards."""
+import re
+import subprocess
+import time
+
+from userdesk_e2e import (
+    MAIN_WINDOW_TITLE,
+    Program,
+    Xvfb,
+    answer_login,
+    executable_from_arguments,
+    expect_equal,
+    fail,
+    test_connection_string,
+    wait_until,
+)
+
+DATABASE = "userdesk_e2e_editors"
+# Client-area positions (the window has no frame without a window manager) at 96 pixels per inch.
+WINDOW_ORIGIN = (193, 107)
+NAME_EDIT = (216 + 40, 96 + 10)
+POST_BUTTON = (7 * 38 + 19, 16)
+
+
+class Database:
+    """The test server through the mariadb client, on the socket the connection string names."""
+
+    def __init__(self, connection_string):
+        match = re.search(r"Location=([^;]+)", connection_string)
+        if not match:
+            fail("the connection string names no socket")
+        self.socket = match.group(1)
+
+    def sql(self, statement, database=DATABASE):
+        command = ["mariadb", "--socket", self.socket, "-uroot", "-N", "-B", "-e", statement]
+        result = subprocess.run(
+            command + ([database] if database else []),
+            check=True,
+            capture_output=True,
+            text=True,
+        )
+        return result.stdout.strip()
+
+
+def click(x, position):
+    subprocess.run(
+        ["xdotool", "mousemove", str(WINDOW_ORIGIN[0] + position[0]),
+         str(WINDOW_ORIGIN[1] + position[1]), "click", "1"],
+        check=True,
+        env={"DISPLAY": x.name},
+    )
+
+
+def main():
+    executable = executable_from_arguments()
+    connection_string = test_connection_string()
+    database = Database(connection_string)
+    database.sql(f"DROP DATABASE IF EXISTS {DATABASE}; CREATE DATABASE {DATABASE} "
+                 "CHARACTER SET utf8mb4", database=None)
+    database.sql("CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), "
+                 "name VARCHAR(13), password VARCHAR(31), languages INT, control INT); "
+                 "INSERT INTO users VALUES (1, 'A1', 'Old Name', 'pw', 1, 1)")
+    own_connection = re.sub(r"Data Source=[^;]*", f"Data Source={DATABASE}", connection_string)
+    try:
+        with Xvfb() as x:
+            program = Program(executable, x.name, own_connection)
+            try:
+                answer_login(x)
+                window = x.find_window(MAIN_WINDOW_TITLE)
+                x.focus(window)
+                time.sleep(0.5)
+                click(x, NAME_EDIT)
+                x.key("ctrl+a")
+                x.type_text("李小龍")
+                click(x, POST_BUTTON)
+                wait_until(lambda: database.sql("SELECT name FROM users WHERE id = 1") == "李小龍",
+                           10, "the typed name in the database")
+                x.close_window(window)
+                expect_equal(program.wait_exit(), 0, "exit code")
+            finally:
+                program.kill()
+        expect_equal(database.sql("SELECT number, name, password FROM users"),
+                     "A1\t李小龍\tpw", "the stored row")
+    finally:
+        database.sql(f"DROP DATABASE IF EXISTS {DATABASE}", database=None)
+    print("ok: a Chinese name typed and posted is stored")
+
+
+if __name__ == "__main__":
+    main()
