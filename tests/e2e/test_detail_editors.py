@@ -17,8 +17,7 @@ from userdesk_e2e import (
 )
 
 DATABASE = "userdesk_e2e_editors"
-# Client-area positions (the window has no frame without a window manager) at 96 pixels per inch.
-WINDOW_ORIGIN = (193, 107)
+# Positions within the window's client area at 96 pixels per inch.
 NAME_EDIT = (216 + 40, 96 + 10)
 POST_BUTTON = (7 * 38 + 19, 16)
 
@@ -43,10 +42,10 @@ class Database:
         return result.stdout.strip()
 
 
-def click(x, position):
+def click(x, window, position):
+    left, top = x.geometry(window)[:2]  # the client area, framed or not
     subprocess.run(
-        ["xdotool", "mousemove", str(WINDOW_ORIGIN[0] + position[0]),
-         str(WINDOW_ORIGIN[1] + position[1]), "click", "1"],
+        ["xdotool", "mousemove", str(left + position[0]), str(top + position[1]), "click", "1"],
         check=True,
         env={"DISPLAY": x.name},
     )
@@ -70,10 +69,10 @@ def main():
                 window = x.find_window(MAIN_WINDOW_TITLE)
                 x.focus(window)
                 time.sleep(0.5)
-                click(x, NAME_EDIT)
+                click(x, window, NAME_EDIT)
                 x.key("ctrl+a")
                 x.type_text("李小龍")
-                click(x, POST_BUTTON)
+                click(x, window, POST_BUTTON)
                 wait_until(lambda: database.sql("SELECT name FROM users WHERE id = 1") == "李小龍",
                            10, "the typed name in the database")
                 x.close_window(window)
