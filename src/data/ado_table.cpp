@@ -368,7 +368,9 @@ void TADOTable::startInsert(InsertPlace place) {
   const int at = place == InsertPlace::BeforeCurrent ? std::max(current_, 0) : recordCount();
   changeState(DataSetState::Insert, at);
   current_ = at;
-  bof_ = eof_ = false;
+  // A row appended at the end keeps the end flag, so that it can be told from an inserted one.
+  bof_ = false;
+  eof_ = place == InsertPlace::AtEnd;
   notify(DataEvent::DataSetChanged);
   notify(DataEvent::StateChanged);
 }

@@ -1,55 +1,45 @@
 #include "ui/db_grid.h"
 
-#include <qdrawutil.h>
+#include <QApplication>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QScrollBar>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 
 #include "data/ado_table.h"
 #include "data/data_source.h"
 #include "data/field.h"
+#include "ui/db_grid_link.h"
+#include "ui/db_grid_metrics.h"
+#include "ui/report_later.h"
 #include "ui/scaling.h"
 #include "ui/sunken_border.h"
 
-namespace {
-
-constexpr int kIndicatorWidth = 11;
-constexpr int kLineWidth = 1;
-// Text inside a cell starts this far from its left edge and top.
-constexpr int kCellMargin = 2;
-
-}  // namespace
-
-// Keeps the grid in step with the table: redraws on every change and follows the current row.
-class TDBGrid::Link : public userdesk::TDataLink {
- public:
-  explicit Link(TDBGrid& grid) : grid_(grid) {}
-
- protected:
-  void activeChanged() override { grid_.layoutChanged(); }
-  void editingChanged() override { grid_.viewport()->update(); }
-  void dataSetChanged() override { grid_.layoutChanged(); }
-  void dataSetScrolled(int) override { grid_.layoutChanged(); }
-  void recordChanged(userdesk::TField*) override { grid_.viewport()->update(); }
-
- private:
-  TDBGrid& grid_;
-};
+using namespace userdesk::ui::grid;
 
 TDBGrid::TDBGrid(QWidget* parent)
     : QAbstractScrollArea(parent), link_(std::make_unique<Link>(*this)) {
   setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
   setLineWidth(userdesk::ui::kSunkenBorderWidth);
   setFocusPolicy(Qt::StrongFocus);
+  // No menu on the right button, the scroll bars' own included.
+  setContextMenuPolicy(Qt::PreventContextMenu);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   viewport()->setBackgroundRole(QPalette::Base);
   viewport()->setAutoFillBackground(true);
+  viewport()->setMouseTracking(true);
   titleFont_ = font();
+
+  // The vertical bar stands for record numbers: its actions move the table, and a dragged thumb
+  // goes to its record only when it is released.
+  QScrollBar* vertical = verticalScrollBar();
+  vertical->setContextMenuPolicy(Qt::PreventContextMenu);
+  vertical->setTracking(false);
+  vertical->installEventFilter(this);
+  connect(vertical, &QScrollBar::actionTriggered, this, &TDBGrid::scrollBarAction);
+  connect(vertical, &QScrollBar::sliderReleased, this, &TDBGrid::scrollBarReleased);
+  horizontalScrollBar()->setContextMenuPolicy(Qt::PreventContextMenu);
 }
 
 TDBGrid::~TDBGrid() {
@@ -67,6 +57,10 @@ void TDBGrid::setDataSource(userdesk::TDataSource* source) {
 
 userdesk::TADOTable* TDBGrid::table() const {
   return link_->dataSource() ? link_->dataSource()->dataSet() : nullptr;
+}
+
+userdesk::TADOTable* TDBGrid::openTable() const {
+  return link_->active() ? table() : nullptr;
 }
 
 void TDBGrid::setTitleFont(const QFont& font) {
@@ -102,13 +96,18 @@ void TDBGrid::setColumnsDefinition(const QVariantList& columns) {
 
 userdesk::TField* TDBGrid::columnField(int column) const {
   const userdesk::TADOTable* table = this->table();
-  return table ? table->findField(columns_[column].fieldName) : nullptr;
+  if (!table || column < 0 || column >= columns_.size()) return nullptr;
+  return table->findField(columns_[column].fieldName);
 }
 
 QString TDBGrid::columnTitle(int column) const {
   if (const userdesk::TField* field = columnField(column))
     return userdesk::toQString(field->displayName());
   return columns_[column].fieldName;
+}
+
+int TDBGrid::currentLine() const {
+  return openTable() ? link_->activeRecord() : -1;
 }
 
 int TDBGrid::rowHeight() const {
@@ -143,6 +142,8 @@ void TDBGrid::layoutChanged() {
   viewport()->update();
 }
 
+// --- geometry -------------------------------------------------------------------------------
+
 int TDBGrid::contentWidth() const {
   int width = kIndicatorWidth + kLineWidth;
   for (const TColumn& column : columns_) {
@@ -151,13 +152,74 @@ int TDBGrid::contentWidth() const {
   return width;
 }
 
+// Left edge of a column in content coordinates (before horizontal scrolling).
+int TDBGrid::columnLeft(int column) const {
+  int x = kIndicatorWidth + kLineWidth;
+  for (int i = 0; i < column; ++i) {
+    if (columns_[i].visible) x += columns_[i].width + kLineWidth;
+  }
+  return x;
+}
+
+int TDBGrid::lineTop(int line) const {
+  return titleHeight() + kLineWidth + line * (rowHeight() + kLineWidth);
+}
+
+QRect TDBGrid::cellRect(int line, int column) const {
+  const int offset = horizontalScrollBar()->value();
+  if (column < 0) return QRect(-offset, lineTop(line), kIndicatorWidth, rowHeight());
+  return QRect(columnLeft(column) - offset, lineTop(line), columns_[column].width, rowHeight());
+}
+
+QRect TDBGrid::titleRect(int column) const {
+  const int offset = horizontalScrollBar()->value();
+  if (column < 0) return QRect(-offset, 0, kIndicatorWidth, titleHeight());
+  return QRect(columnLeft(column) - offset, 0, columns_[column].width, titleHeight());
+}
+
+TDBGrid::Hit TDBGrid::hitTest(const QPoint& position) const {
+  Hit hit;
+  const int x = position.x() + horizontalScrollBar()->value();
+  const int y = position.y();
+  if (x < 0 || y < 0) return hit;
+  // Lines shown: the rows the table holds for the grid, or one blank line without any.
+  const int lines = qMax(1, link_->recordCount());
+  bool title = y < titleHeight() + kLineWidth;
+  if (!title) {
+    hit.line = (y - titleHeight() - kLineWidth) / (rowHeight() + kLineWidth);
+    if (hit.line >= lines) return Hit{};
+  }
+  if (x < kIndicatorWidth + kLineWidth) {
+    hit.area = title ? Hit::Area::Corner : Hit::Area::Indicator;
+    return hit;
+  }
+  for (int i = 0; i < columns_.size(); ++i) {
+    if (!columns_[i].visible) continue;
+    const int left = columnLeft(i);
+    const int right = left + columns_[i].width;
+    if (title && qAbs(x - right) <= kResizeMargin) {
+      hit.area = Hit::Area::TitleEdge;
+      hit.column = i;
+      return hit;
+    }
+    if (x >= left && x <= right) {
+      hit.area = title ? Hit::Area::Title : Hit::Area::Cell;
+      hit.column = i;
+      return hit;
+    }
+  }
+  return Hit{};
+}
+
+// --- scroll bars --------------------------------------------------------------------------
+
 // Horizontal: only while the columns are wider than the grid. Vertical: the current row's
-// place among the table's rows, hidden while there are fewer than two.
+// record number, hidden while the table has fewer than two rows.
 void TDBGrid::updateScrollBars() {
   QScrollBar* horizontal = horizontalScrollBar();
   horizontal->setRange(0, qMax(0, contentWidth() - viewport()->width()));
   horizontal->setPageStep(viewport()->width());
-  const userdesk::TADOTable* table = link_->active() ? this->table() : nullptr;
+  const userdesk::TADOTable* table = openTable();
   const int records = table ? table->recordCount() : 0;
   setVerticalScrollBarPolicy(records >= 2 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   if (records >= 2) {
@@ -165,16 +227,26 @@ void TDBGrid::updateScrollBars() {
     const QSignalBlocker blocker(vertical);
     vertical->setRange(1, records);
     vertical->setPageStep(visibleRowCount());
-    if (table->recNo() > 0) vertical->setValue(table->recNo());
+    syncScrollBar();
   }
 }
+
+// The bar's position is the current record number; it stays put while a row is inserted.
+void TDBGrid::syncScrollBar() {
+  const userdesk::TADOTable* table = openTable();
+  if (!table || table->recNo() <= 0) return;
+  QScrollBar* vertical = verticalScrollBar();
+  const QSignalBlocker blocker(vertical);
+  if (!vertical->isSliderDown()) vertical->setValue(table->recNo());
+}
+
+// --- events ---------------------------------------------------------------------------------
 
 bool TDBGrid::event(QEvent* event) {
   // Tab and Shift+Tab belong to the grid: they move between cells, never out of the grid.
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
-    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
-        !(key->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) {
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
       keyPressEvent(key);
       return true;
     }
@@ -183,161 +255,9 @@ bool TDBGrid::event(QEvent* event) {
 }
 
 void TDBGrid::keyPressEvent(QKeyEvent* event) {
-  userdesk::TADOTable* table = link_->active() ? this->table() : nullptr;
-  const bool shift = event->modifiers() & Qt::ShiftModifier;
-  switch (event->key()) {
-    case Qt::Key_Tab:
-      if (table) moveColumn(!shift);
-      return;
-    case Qt::Key_Backtab:
-      if (table) moveColumn(false);
-      return;
-    case Qt::Key_Left:
-      if (table && currentColumn_ > 0) --currentColumn_;
-      viewport()->update();
-      return;
-    case Qt::Key_Right:
-      if (table && currentColumn_ + 1 < columns_.size()) ++currentColumn_;
-      viewport()->update();
-      return;
-    case Qt::Key_Up:
-      if (table) table->prior();
-      return;
-    case Qt::Key_Down:
-      if (table) table->next();
-      return;
-    default:
-      event->ignore();
-  }
-}
-
-// Past the last column to the first column of the next row, before the first to the last
-// column of the previous row.
-void TDBGrid::moveColumn(bool forward) {
-  if (columns_.isEmpty()) return;
-  userdesk::TADOTable* table = this->table();
-  if (forward) {
-    if (currentColumn_ + 1 < columns_.size()) {
-      ++currentColumn_;
-    } else {
-      table->next();
-      currentColumn_ = 0;
-    }
-  } else {
-    if (currentColumn_ > 0) {
-      --currentColumn_;
-    } else {
-      table->prior();
-      currentColumn_ = int(columns_.size()) - 1;
-    }
-  }
-  viewport()->update();
-}
-
-void TDBGrid::paintEvent(QPaintEvent*) {
-  QPainter painter(viewport());
-  painter.translate(-horizontalScrollBar()->value(), 0);
-  paintTitles(painter);
-  paintRows(painter);
-}
-
-// Raised title cells, the corner cell over the indicator column first.
-void TDBGrid::paintTitles(QPainter& painter) {
-  const int height = titleHeight();
-  const QPalette& palette = this->palette();
-  const QColor lineColor = palette.color(QPalette::WindowText);
-  painter.setFont(titleFont_);
-  int x = 0;
-  auto titleCell = [&](int width, const QString& text) {
-    const QRect cell(x, 0, width, height);
-    qDrawShadePanel(&painter, cell, palette, /*sunken=*/false, 1, &palette.brush(QPalette::Button));
-    painter.setPen(palette.color(QPalette::WindowText));
-    painter.drawText(cell.adjusted(kCellMargin, kCellMargin, -kCellMargin, 0),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
-    painter.fillRect(x + width, 0, kLineWidth, height + kLineWidth, lineColor);
-    painter.fillRect(x, height, width, kLineWidth, lineColor);
-    x += width + kLineWidth;
-  };
-  titleCell(kIndicatorWidth, QString());
-  for (int i = 0; i < columns_.size(); ++i) {
-    if (columns_[i].visible) titleCell(columns_[i].width, columnTitle(i));
-  }
-}
-
-void TDBGrid::paintRows(QPainter& painter) {
-  const userdesk::TADOTable* table = link_->active() ? this->table() : nullptr;
-  const QPalette& palette = this->palette();
-  const QColor lineColor = palette.color(QPalette::Button).darker(130);
-  const int lines = table ? qMax(1, link_->recordCount()) : 1;
-  const int current = table ? qMax(0, link_->activeRecord()) : -1;
-  const int height = rowHeight();
-  painter.setFont(font());
-  for (int line = 0; line < lines; ++line) {
-    const int y = titleHeight() + kLineWidth + line * (height + kLineWidth);
-    const bool hasRow = table && line < link_->recordCount();
-    const QRect indicator(0, y, kIndicatorWidth, height);
-    qDrawShadePanel(&painter, indicator, palette, false, 1, &palette.brush(QPalette::Button));
-    paintIndicator(painter, indicator, line == current);
-    painter.fillRect(kIndicatorWidth, y, kLineWidth, height + kLineWidth, lineColor);
-    painter.fillRect(0, y + height, kIndicatorWidth, kLineWidth, lineColor);
-    int x = kIndicatorWidth + kLineWidth;
-    for (int i = 0; i < columns_.size(); ++i) {
-      const TColumn& column = columns_[i];
-      if (!column.visible) continue;
-      const QRect cell(x, y, column.width, height);
-      const bool highlighted = hasFocus() && line == current && i == currentColumn_;
-      painter.fillRect(cell, palette.color(highlighted ? QPalette::Highlight : QPalette::Base));
-      if (hasRow) {
-        if (const userdesk::TField* field = columnField(i)) {
-          painter.setPen(palette.color(highlighted ? QPalette::HighlightedText : QPalette::Text));
-          const QString text = userdesk::toQString(field->displayTextAt(link_->firstRow() + line));
-          painter.drawText(cell.adjusted(kCellMargin, kCellMargin, -kCellMargin, 0),
-                           int(field->alignment()) | Qt::AlignTop | Qt::TextSingleLine, text);
-        }
-      }
-      if (highlighted) {
-        QStyleOptionFocusRect option;
-        option.initFrom(this);
-        option.rect = cell;
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
-      }
-      painter.fillRect(x + column.width, y, kLineWidth, height + kLineWidth, lineColor);
-      painter.fillRect(x, y + height, column.width, kLineWidth, lineColor);
-      x += column.width + kLineWidth;
-    }
-  }
-}
-
-// The current row's mark: a triangle while browsing, an I-beam while editing, an asterisk
-// while inserting.
-void TDBGrid::paintIndicator(QPainter& painter, const QRect& cell, bool current) {
-  const userdesk::TADOTable* table = link_->active() ? this->table() : nullptr;
-  if (!current || !table) return;
-  const QPoint centre = cell.center();
-  painter.save();
-  painter.setPen(Qt::black);
-  painter.setBrush(Qt::black);
-  switch (table->state()) {
-    case userdesk::DataSetState::Edit:
-      painter.drawLine(centre.x(), centre.y() - 4, centre.x(), centre.y() + 4);
-      painter.drawLine(centre.x() - 2, centre.y() - 4, centre.x() + 2, centre.y() - 4);
-      painter.drawLine(centre.x() - 2, centre.y() + 4, centre.x() + 2, centre.y() + 4);
-      break;
-    case userdesk::DataSetState::Insert:
-      painter.drawLine(centre.x(), centre.y() - 3, centre.x(), centre.y() + 3);
-      painter.drawLine(centre.x() - 3, centre.y(), centre.x() + 3, centre.y());
-      painter.drawLine(centre.x() - 2, centre.y() - 2, centre.x() + 2, centre.y() + 2);
-      painter.drawLine(centre.x() - 2, centre.y() + 2, centre.x() + 2, centre.y() - 2);
-      break;
-    default: {
-      const QPolygon arrow({QPoint(centre.x() - 2, centre.y() - 4),
-                            QPoint(centre.x() + 2, centre.y()),
-                            QPoint(centre.x() - 2, centre.y() + 4)});
-      painter.drawPolygon(arrow);
-      break;
-    }
-  }
-  painter.restore();
+  // Every key ends here, used or not: none reaches the window.
+  event->accept();
+  handleKey(event);
 }
 
 void TDBGrid::resizeEvent(QResizeEvent* event) {
@@ -350,6 +270,17 @@ void TDBGrid::changeEvent(QEvent* event) {
   QAbstractScrollArea::changeEvent(event);
 }
 
+void TDBGrid::scrollContentsBy(int, int) {
+  viewport()->update();
+}
+
+// --- focus and the pending cell text -----------------------------------------------------------
+
+bool TDBGrid::ownsFocus() const {
+  const QWidget* focus = QApplication::focusWidget();
+  return focus && (focus == this || isAncestorOf(focus));
+}
+
 void TDBGrid::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
   viewport()->update();
@@ -358,8 +289,26 @@ void TDBGrid::focusInEvent(QFocusEvent* event) {
 void TDBGrid::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
   viewport()->update();
+  focusLeaving();
 }
 
-void TDBGrid::scrollContentsBy(int, int) {
-  viewport()->update();
+void TDBGrid::writePendingText() {}
+
+// Only a move of the focus to another control of this window is a leave: an error box, a dialog
+// or the window going away is not. An untouched new row is dropped; otherwise the pending cell
+// text is written. On failure the grid takes the focus back and the error shows afterwards.
+void TDBGrid::focusLeaving() {
+  const QWidget* to = QApplication::focusWidget();
+  if (!to || ownsFocus() || to->window() != window()) return;
+  userdesk::TADOTable* table = openTable();
+  if (!table) return;
+  try {
+    if (isUntouchedNewRow())
+      table->cancel();
+    else
+      writePendingText();
+  } catch (...) {
+    setFocus(Qt::OtherFocusReason);
+    userdesk::ui::reportErrorLater(std::current_exception(), this);
+  }
 }

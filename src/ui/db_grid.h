@@ -5,6 +5,7 @@
 #include <QList>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 
 #include "data/text_codec.h"
@@ -26,8 +27,8 @@ struct TColumn {
 
 // A grid of the rows of a data source's table: a title row with the fields' display labels, an
 // indicator column marking the current row, and one line per row, as many as fit. The table
-// holds exactly the rows the grid shows. Tab and Shift+Tab move between cells and never take
-// the focus out of the grid.
+// holds exactly the rows the grid shows, so a key, a click or a scroll costs the same on any
+// size of table. Tab and Shift+Tab move between cells and never take the focus out of the grid.
 class TDBGrid : public QAbstractScrollArea, public userdesk::ui::Loadable {
   Q_OBJECT
   Q_PROPERTY(userdesk::TDataSource* DataSource READ dataSource WRITE setDataSource)
@@ -52,19 +53,31 @@ class TDBGrid : public QAbstractScrollArea, public userdesk::ui::Loadable {
   // The column title: the field's display label, or its name.
   QString columnTitle(int column) const;
   int currentColumn() const { return currentColumn_; }
+  // The line that shows the current row, counted from the top; -1 when there is none.
+  int currentLine() const;
 
   // Pixel heights of one data row and of the title row, grid line not included.
   int rowHeight() const;
   int titleHeight() const;
   // The whole data rows that fit.
   int visibleRowCount() const;
+  // Where a cell, an indicator cell (column -1) or a title is drawn, in viewport coordinates.
+  // line counts the data rows shown from the top.
+  QRect cellRect(int line, int column) const;
+  QRect titleRect(int column) const;
 
   void scaleContents(int multiplier, int divisor) override;
   void loaded() override;
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
@@ -74,18 +87,70 @@ class TDBGrid : public QAbstractScrollArea, public userdesk::ui::Loadable {
 
  private:
   class Link;
+  // What lies under a point of the viewport. A title's right edge is where it is resized.
+  struct Hit {
+    enum class Area { None, Corner, Title, TitleEdge, Indicator, Cell } area = Area::None;
+    int line = -1;
+    int column = -1;
+  };
+  enum class TitleDrag { None, Pending, Resize, Move };
 
   userdesk::TADOTable* table() const;
+  // The table while it is open; nullptr otherwise.
+  userdesk::TADOTable* openTable() const;
   void layoutChanged();
   void updateScrollBars();
-  void moveColumn(bool forward);
+  int contentWidth() const;
+  int columnLeft(int column) const;
+  int lineTop(int line) const;
+  Hit hitTest(const QPoint& position) const;
+
+  // --- keys and the rules they run (db_grid_keys.cpp) ---
+  void handleKey(QKeyEvent* event);
+  void handleControlKey(int key);
+  void upRule();
+  void downRule();
+  void tabRule(bool forward);
+  void escRule();
+  void deleteCurrentRow();
+  // The dataset state is insert and nothing was set in the new row.
+  bool isUntouchedNewRow() const;
+  bool isTabStop(int column) const;
+  void selectColumn(int column);
+  int firstVisibleColumn() const;
+  int lastVisibleColumn() const;
+  int neighbourColumn(int column, bool forward) const;
+
+  // --- the pending cell text ---
+  // Writes the pending cell text into its field when it was changed.
+  void writePendingText();
+  bool ownsFocus() const;
+  void focusLeaving();
+
+  // --- mouse, titles, scroll bar and wheel (db_grid_mouse.cpp) ---
+  void pressCell(const Hit& hit, Qt::MouseButton button);
+  void finishTitleDrag(const QPoint& position);
+  void scrollBarAction(int action);
+  void scrollBarReleased();
+  // Runs a move started by the scroll bar or the wheel; a failure is reported after the event.
+  void moveFromScrolling(const std::function<void(userdesk::TADOTable&)>& move);
+  void syncScrollBar();
+
+  // --- painting (db_grid_paint.cpp) ---
   void paintTitles(QPainter& painter);
   void paintRows(QPainter& painter);
   void paintIndicator(QPainter& painter, const QRect& cell, bool current);
-  int contentWidth() const;
+  void paintCellText(QPainter& painter, const QRect& cell, const QFont& font, const QString& text,
+                     Qt::Alignment alignment);
 
   std::unique_ptr<Link> link_;
   QFont titleFont_;
   QList<TColumn> columns_;
   int currentColumn_ = 0;
+
+  TitleDrag titleDrag_ = TitleDrag::None;
+  int dragColumn_ = -1;
+  int dragStartX_ = 0;
+  int dragStartWidth_ = 0;
+  int wheelRemainder_ = 0;
 };

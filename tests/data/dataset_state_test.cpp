@@ -303,12 +303,8 @@ TEST_F(DatasetStateTest, RecordNumbersAndEndFlags) {
       {"go to record 1", [](TADOTable& t) { t.setRecNo(1); }, false, false, 1},
       {"insert", [](TADOTable& t) { t.insert(); }, false, false, -1},
       {"cancel", [](TADOTable& t) { t.cancel(); }, false, false, 1},
-      {"append and post",
-       [](TADOTable& t) {
-         t.append();
-         t.post();
-       },
-       false, false, 4},
+      {"append keeps the end flag", [](TADOTable& t) { t.append(); }, false, true, -1},
+      {"post the appended row", [](TADOTable& t) { t.post(); }, false, false, 4},
       {"delete the last row", [](TADOTable& t) { t.deleteRecord(); }, false, false, 3},
       {"delete two more",
        [](TADOTable& t) {

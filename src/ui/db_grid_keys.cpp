@@ -1,0 +1,198 @@
+// The grid's keys and the row and column rules they run.
+
+#include <QKeyEvent>
+#include <QScrollBar>
+
+#include "data/ado_table.h"
+#include "data/field.h"
+#include "ui/confirm_delete.h"
+#include "ui/db_grid.h"
+#include "ui/db_grid_link.h"
+
+using userdesk::DataSetState;
+
+namespace {
+
+// The modifiers that change what a key means; the keypad flag does not.
+Qt::KeyboardModifiers meaningfulModifiers(const QKeyEvent* event) {
+  return event->modifiers() &
+         (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+}  // namespace
+
+void TDBGrid::handleKey(QKeyEvent* event) {
+  userdesk::TADOTable* table = openTable();
+  if (!table || columns_.isEmpty()) return;
+  const Qt::KeyboardModifiers modifiers = meaningfulModifiers(event);
+  if (modifiers & Qt::ControlModifier) {
+    handleControlKey(event->key());
+    return;
+  }
+  const bool alt = modifiers & Qt::AltModifier;
+  switch (event->key()) {
+    case Qt::Key_Up:
+      upRule();
+      break;
+    case Qt::Key_Down:
+      downRule();
+      break;
+    case Qt::Key_PageUp:
+      table->moveBy(-visibleRowCount());
+      break;
+    case Qt::Key_PageDown:
+      table->moveBy(visibleRowCount());
+      break;
+    case Qt::Key_Left:
+      selectColumn(neighbourColumn(currentColumn_, false));
+      break;
+    case Qt::Key_Right:
+      selectColumn(neighbourColumn(currentColumn_, true));
+      break;
+    case Qt::Key_Home:
+      selectColumn(firstVisibleColumn());
+      break;
+    case Qt::Key_End:
+      selectColumn(lastVisibleColumn());
+      break;
+    case Qt::Key_Tab:
+      if (!alt) tabRule(!(modifiers & Qt::ShiftModifier));
+      break;
+    case Qt::Key_Backtab:
+      if (!alt) tabRule(false);
+      break;
+    case Qt::Key_Escape:
+      escRule();
+      break;
+    case Qt::Key_Insert:
+      if (modifiers == Qt::NoModifier && table->canModify()) table->insert();
+      break;
+    default:
+      break;
+  }
+}
+
+void TDBGrid::handleControlKey(int key) {
+  userdesk::TADOTable* table = openTable();
+  switch (key) {
+    case Qt::Key_Home:
+      table->first();
+      break;
+    case Qt::Key_End:
+      table->last();
+      break;
+    case Qt::Key_Left:
+      selectColumn(firstVisibleColumn());
+      break;
+    case Qt::Key_Right:
+      selectColumn(lastVisibleColumn());
+      break;
+    case Qt::Key_Delete:
+      deleteCurrentRow();
+      break;
+    default:
+      break;
+  }
+}
+
+bool TDBGrid::isUntouchedNewRow() const {
+  const userdesk::TADOTable* table = openTable();
+  return table && table->state() == DataSetState::Insert && !table->isModified();
+}
+
+// Up: an untouched row appended at the end vanishes; otherwise the prior row.
+void TDBGrid::upRule() {
+  userdesk::TADOTable* table = openTable();
+  if (isUntouchedNewRow() && table->eof()) {
+    table->cancel();
+    return;
+  }
+  table->prior();
+}
+
+// Down: an untouched appended row stays, an untouched inserted one vanishes; otherwise the next
+// row. Past the last row a new row is appended.
+void TDBGrid::downRule() {
+  userdesk::TADOTable* table = openTable();
+  if (isUntouchedNewRow()) {
+    if (table->eof()) return;
+    table->cancel();
+  } else {
+    table->next();
+  }
+  if (table->eof() && table->canModify()) table->append();
+}
+
+// The next or previous column that is a tab stop; past either end the Down or Up rule runs and
+// the search goes on from the other end. Coming back to the start moves nothing.
+void TDBGrid::tabRule(bool forward) {
+  int stops = 0;
+  for (int i = 0; i < columns_.size(); ++i) stops += isTabStop(i) ? 1 : 0;
+  if (stops == 0 || (stops == 1 && isTabStop(currentColumn_))) return;
+  const int step = forward ? 1 : -1;
+  int column = currentColumn_;
+  while (true) {
+    column += step;
+    if (column < 0 || column >= columns_.size()) {
+      if (forward)
+        downRule();
+      else
+        upRule();
+      column = forward ? 0 : int(columns_.size()) - 1;
+    }
+    if (isTabStop(column)) break;
+  }
+  selectColumn(column);
+}
+
+// A column is a tab stop while the table is open, the column is shown and its field can be
+// written through it.
+bool TDBGrid::isTabStop(int column) const {
+  if (!openTable() || !columns_[column].visible) return false;
+  const userdesk::TField* field = columnField(column);
+  return field && field->columnIndex() >= 0;
+}
+
+// Esc: the first undoes the cell's pending text, the next cancels the row.
+void TDBGrid::escRule() {
+  userdesk::TADOTable* table = openTable();
+  if (isEditing(table->state())) table->cancel();
+}
+
+// With the user's consent the current row goes; a new row is only dropped.
+void TDBGrid::deleteCurrentRow() {
+  userdesk::TADOTable* table = openTable();
+  if (!table->canModify() || table->rowCount() == 0) return;
+  if (userdesk::ui::confirmDelete(this)) table->deleteRecord();
+}
+
+// Every change of column writes the pending cell text first.
+void TDBGrid::selectColumn(int column) {
+  if (column < 0 || column == currentColumn_) return;
+  writePendingText();
+  currentColumn_ = column;
+  // Brings the whole cell into view when the columns are wider than the grid.
+  QScrollBar* horizontal = horizontalScrollBar();
+  const QRect cell = cellRect(0, column).translated(horizontal->value(), 0);
+  if (cell.left() - horizontal->value() < 0)
+    horizontal->setValue(cell.left());
+  else if (cell.right() - horizontal->value() >= viewport()->width())
+    horizontal->setValue(cell.right() + 1 - viewport()->width());
+  viewport()->update();
+}
+
+int TDBGrid::firstVisibleColumn() const {
+  return neighbourColumn(-1, true);
+}
+
+int TDBGrid::lastVisibleColumn() const {
+  return neighbourColumn(int(columns_.size()), false);
+}
+
+// The next shown column in that direction; -1 when there is none.
+int TDBGrid::neighbourColumn(int column, bool forward) const {
+  for (int i = column + (forward ? 1 : -1); i >= 0 && i < columns_.size(); i += forward ? 1 : -1) {
+    if (columns_[i].visible) return i;
+  }
+  return -1;
+}

@@ -1,0 +1,16 @@
+#include "ui/report_later.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include "data/hooks.h"
+
+namespace userdesk::ui {
+
+void reportErrorLater(std::exception_ptr error, QObject* sender) {
+  QTimer::singleShot(0, [error, source = QPointer<QObject>(sender)] {
+    userdesk::reportError(error, source.data());
+  });
+}
+
+}  // namespace userdesk::ui
