@@ -11,6 +11,7 @@
 #include "data/field.h"
 #include "ui/db_grid_link.h"
 #include "ui/db_grid_metrics.h"
+#include "ui/grid_cell_editor.h"
 #include "ui/report_later.h"
 #include "ui/scaling.h"
 #include "ui/sunken_border.h"
@@ -18,7 +19,10 @@
 using namespace userdesk::ui::grid;
 
 TDBGrid::TDBGrid(QWidget* parent)
-    : QAbstractScrollArea(parent), link_(std::make_unique<Link>(*this)) {
+    : QAbstractScrollArea(parent),
+      link_(std::make_unique<Link>(*this)),
+      cell_(std::make_unique<CellValue>(*this)) {
+  editor_ = new userdesk::ui::GridCellEditor(*this, viewport());
   setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
   setLineWidth(userdesk::ui::kSunkenBorderWidth);
   setFocusPolicy(Qt::StrongFocus);
@@ -43,6 +47,9 @@ TDBGrid::TDBGrid(QWidget* parent)
 }
 
 TDBGrid::~TDBGrid() {
+  delete editor_;
+  editor_ = nullptr;
+  cell_->setDataSource(nullptr);
   link_->setDataSource(nullptr);
 }
 
@@ -52,6 +59,7 @@ userdesk::TDataSource* TDBGrid::dataSource() const {
 
 void TDBGrid::setDataSource(userdesk::TDataSource* source) {
   link_->setDataSource(source);
+  cell_->setDataSource(source);
   layoutChanged();
 }
 
@@ -91,6 +99,7 @@ void TDBGrid::setColumnsDefinition(const QVariantList& columns) {
     columns_.append(column);
   }
   currentColumn_ = 0;
+  cell_->setFieldName(columns_.isEmpty() ? QString() : columns_[0].fieldName);
   layoutChanged();
 }
 
@@ -139,6 +148,7 @@ void TDBGrid::loaded() {
 void TDBGrid::layoutChanged() {
   if (link_->bufferCount() != visibleRowCount()) link_->setBufferCount(visibleRowCount());
   updateScrollBars();
+  placeEditor();
   viewport()->update();
 }
 
@@ -271,6 +281,7 @@ void TDBGrid::changeEvent(QEvent* event) {
 }
 
 void TDBGrid::scrollContentsBy(int, int) {
+  placeEditor();
   viewport()->update();
 }
 
@@ -292,8 +303,6 @@ void TDBGrid::focusOutEvent(QFocusEvent* event) {
   focusLeaving();
 }
 
-void TDBGrid::writePendingText() {}
-
 // Only a move of the focus to another control of this window is a leave: an error box, a dialog
 // or the window going away is not. An untouched new row is dropped; otherwise the pending cell
 // text is written. On failure the grid takes the focus back and the error shows afterwards.
@@ -307,8 +316,12 @@ void TDBGrid::focusLeaving() {
       table->cancel();
     else
       writePendingText();
+    hideEditor();
   } catch (...) {
-    setFocus(Qt::OtherFocusReason);
+    if (isEditorShown())
+      editor_->setFocus(Qt::OtherFocusReason);
+    else
+      setFocus(Qt::OtherFocusReason);
     userdesk::ui::reportErrorLater(std::current_exception(), this);
   }
 }

@@ -11,10 +11,15 @@
 #include "data/text_codec.h"
 #include "ui/loadable.h"
 
+class QLineEdit;
+
 namespace userdesk {
 class TDataSource;
 class TADOTable;
 class TField;
+namespace ui {
+class GridCellEditor;
+}
 }  // namespace userdesk
 
 // One column of a data grid: the field it shows and its width in pixels.
@@ -55,6 +60,11 @@ class TDBGrid : public QAbstractScrollArea, public userdesk::ui::Loadable {
   int currentColumn() const { return currentColumn_; }
   // The line that shows the current row, counted from the top; -1 when there is none.
   int currentLine() const;
+  // The in-place editor over the current cell; hidden while the user is not editing the cell.
+  QLineEdit* editor() const;
+  bool isEditorShown() const;
+  // The cell's text was changed in the editor and is not yet written into its field.
+  bool isCellModified() const;
 
   // Pixel heights of one data row and of the title row, grid line not included.
   int rowHeight() const;
@@ -86,7 +96,9 @@ class TDBGrid : public QAbstractScrollArea, public userdesk::ui::Loadable {
   void scrollContentsBy(int dx, int dy) override;
 
  private:
+  friend class userdesk::ui::GridCellEditor;
   class Link;
+  class CellValue;
   // What lies under a point of the viewport. A title's right edge is where it is resized.
   struct Hit {
     enum class Area { None, Corner, Title, TitleEdge, Indicator, Cell } area = Area::None;
@@ -121,9 +133,20 @@ class TDBGrid : public QAbstractScrollArea, public userdesk::ui::Loadable {
   int lastVisibleColumn() const;
   int neighbourColumn(int column, bool forward) const;
 
-  // --- the pending cell text ---
+  // --- the in-place editor and the pending cell text ---
+  enum class EditorSelection { All, CaretAtEnd };
+  void showEditor(EditorSelection selection);
+  void hideEditor();
+  void placeEditor();
+  // The keys the grid takes from the editor; true when it took this one.
+  bool editorKey(QKeyEvent* event);
+  // Before a key changes the cell's text: asks for edit state and marks the cell modified.
+  // False when the row cannot be edited, and the key must do nothing.
+  bool requestCellEdit();
   // Writes the pending cell text into its field when it was changed.
   void writePendingText();
+  // After the table's rows or current row changed: the editor closes when its row is gone.
+  void followTable();
   bool ownsFocus() const;
   void focusLeaving();
 
@@ -144,6 +167,18 @@ class TDBGrid : public QAbstractScrollArea, public userdesk::ui::Loadable {
                      Qt::Alignment alignment);
 
   std::unique_ptr<Link> link_;
+  std::unique_ptr<CellValue> cell_;
+  userdesk::ui::GridCellEditor* editor_ = nullptr;
+  // Which row the editor was opened on: its record number, place and the window's first row.
+  struct RowPlace {
+    int recNo = -1;
+    int row = -1;
+    int firstRow = -1;
+    bool operator==(const RowPlace&) const = default;
+  };
+  RowPlace rowPlace() const;
+  RowPlace editorRow_;
+  bool requestingEdit_ = false;
   QFont titleFont_;
   QList<TColumn> columns_;
   int currentColumn_ = 0;

@@ -1,5 +1,6 @@
 // The grid's keys and the row and column rules they run.
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QScrollBar>
 
@@ -8,6 +9,7 @@
 #include "ui/confirm_delete.h"
 #include "ui/db_grid.h"
 #include "ui/db_grid_link.h"
+#include "ui/grid_cell_editor.h"
 
 using userdesk::DataSetState;
 
@@ -67,7 +69,21 @@ void TDBGrid::handleKey(QKeyEvent* event) {
     case Qt::Key_Insert:
       if (modifiers == Qt::NoModifier && table->canModify()) table->insert();
       break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      writePendingText();
+      showEditor(EditorSelection::All);
+      break;
+    case Qt::Key_F2:
+      showEditor(EditorSelection::CaretAtEnd);
+      break;
     default:
+      // A character or Backspace opens the editor with the whole text selected, so that it
+      // replaces the cell's text.
+      if (event->key() == Qt::Key_Backspace || userdesk::ui::isPrintableKey(event)) {
+        if (!isEditorShown()) showEditor(EditorSelection::All);
+        if (isEditorShown()) QCoreApplication::sendEvent(editor_, event);
+      }
       break;
   }
 }
@@ -97,7 +113,8 @@ void TDBGrid::handleControlKey(int key) {
 
 bool TDBGrid::isUntouchedNewRow() const {
   const userdesk::TADOTable* table = openTable();
-  return table && table->state() == DataSetState::Insert && !table->isModified();
+  return table && table->state() == DataSetState::Insert && !table->isModified() &&
+         !cell_->isModified();
 }
 
 // Up: an untouched row appended at the end vanishes; otherwise the prior row.
@@ -156,7 +173,11 @@ bool TDBGrid::isTabStop(int column) const {
 // Esc: the first undoes the cell's pending text, the next cancels the row.
 void TDBGrid::escRule() {
   userdesk::TADOTable* table = openTable();
-  if (isEditing(table->state())) table->cancel();
+  if (cell_->isModified())
+    cell_->reset();
+  else if (isEditing(table->state()))
+    table->cancel();
+  hideEditor();
 }
 
 // With the user's consent the current row goes; a new row is only dropped.
@@ -170,7 +191,9 @@ void TDBGrid::deleteCurrentRow() {
 void TDBGrid::selectColumn(int column) {
   if (column < 0 || column == currentColumn_) return;
   writePendingText();
+  hideEditor();
   currentColumn_ = column;
+  cell_->setFieldName(columns_[column].fieldName);
   // Brings the whole cell into view when the columns are wider than the grid.
   QScrollBar* horizontal = horizontalScrollBar();
   const QRect cell = cellRect(0, column).translated(horizontal->value(), 0);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/data_source.h"
+#include "data/field_data_link.h"
 #include "ui/db_grid.h"
 
 // Keeps the grid in step with the table: redraws on every change and follows the current row.
@@ -9,12 +10,41 @@ class TDBGrid::Link : public userdesk::TDataLink {
   explicit Link(TDBGrid& grid) : grid_(grid) {}
 
  protected:
-  void activeChanged() override { grid_.layoutChanged(); }
+  void activeChanged() override { grid_.followTable(); }
   void editingChanged() override { grid_.viewport()->update(); }
-  void dataSetChanged() override { grid_.layoutChanged(); }
-  void dataSetScrolled(int) override { grid_.layoutChanged(); }
+  void dataSetChanged() override { grid_.followTable(); }
+  void dataSetScrolled(int) override { grid_.followTable(); }
   void recordChanged(userdesk::TField*) override { grid_.viewport()->update(); }
 
  private:
   TDBGrid& grid_;
+};
+
+// The current column's field binding, with the in-place editor as its control: it shows the
+// field in the editor and writes the editor's text into the field. Its pending mark is the
+// cell-modified flag, so the table's request for pending input writes the cell.
+class TDBGrid::CellValue : private userdesk::TFieldControl {
+ public:
+  explicit CellValue(TDBGrid& grid) : grid_(grid) {}
+
+  void setDataSource(userdesk::TDataSource* source) { link_.setDataSource(source); }
+  // Follows the current column.
+  void setFieldName(const QString& name) { link_.setFieldName(name); }
+  userdesk::TField* field() const { return link_.field(); }
+  bool isModified() const { return link_.isModified(); }
+  // Asks for edit state; the cell is marked modified when the table is editing afterwards.
+  bool requestEdit();
+  // Writes the pending text into the field when the cell is modified.
+  void write() { link_.updateRecord(); }
+  // Throws away what was typed: the editor shows the field again.
+  void reset() { link_.reset(); }
+  // The field's edit text; empty without a field.
+  QString fieldText() const;
+
+ private:
+  void showField() override;
+  void writeField() override;
+
+  TDBGrid& grid_;
+  userdesk::TFieldDataLink link_{*this};
 };

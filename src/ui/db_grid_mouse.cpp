@@ -21,6 +21,7 @@ void TDBGrid::mousePressEvent(QMouseEvent* event) {
   if (!ownsFocus()) setFocus(Qt::MouseFocusReason);
   if (!ownsFocus()) return;
   const Hit hit = hitTest(event->position().toPoint());
+  if (hit.area == Hit::Area::None || hit.area == Hit::Area::Corner) hideEditor();
   switch (hit.area) {
     case Hit::Area::Cell:
     case Hit::Area::Indicator:
@@ -29,6 +30,7 @@ void TDBGrid::mousePressEvent(QMouseEvent* event) {
     case Hit::Area::Title:
     case Hit::Area::TitleEdge:
       writePendingText();
+      hideEditor();
       if (event->button() != Qt::LeftButton) break;
       titleDrag_ = hit.area == Hit::Area::TitleEdge ? TitleDrag::Resize : TitleDrag::Pending;
       dragColumn_ = hit.column;
@@ -47,13 +49,18 @@ void TDBGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 
 // Moves the table by the difference of rows; on a data cell its column becomes current. A move
 // that fails leaves the current cell where it was.
-void TDBGrid::pressCell(const Hit& hit, Qt::MouseButton) {
+void TDBGrid::pressCell(const Hit& hit, Qt::MouseButton button) {
   userdesk::TADOTable* table = openTable();
   if (!table) return;
+  const int currentLine = qMax(0, link_->activeRecord());
+  const bool onCurrentCell =
+      hit.area == Hit::Area::Cell && hit.line == currentLine && hit.column == currentColumn_;
   writePendingText();
-  const int distance = hit.line - qMax(0, link_->activeRecord());
-  if (distance != 0) table->moveBy(distance);
+  hideEditor();
+  if (hit.line != currentLine) table->moveBy(hit.line - currentLine);
   if (hit.area == Hit::Area::Cell) selectColumn(hit.column);
+  // A left press on the cell that was current already opens the editor.
+  if (onCurrentCell && button == Qt::LeftButton) showEditor(EditorSelection::All);
 }
 
 void TDBGrid::mouseMoveEvent(QMouseEvent* event) {
@@ -73,6 +80,7 @@ void TDBGrid::mouseMoveEvent(QMouseEvent* event) {
       const int width = dragStartWidth_ + position.x() - dragStartX_;
       columns_[dragColumn_].width = width > kMinimumColumnWidth ? width : dragStartWidth_;
       updateScrollBars();
+      placeEditor();
       viewport()->update();
       return;
     }

@@ -287,6 +287,12 @@ class Xvfb:
         window.send_event(event, event_mask=X.NoEventMask)
         self.display.flush()
 
+    # Mouse
+
+    def click(self, x, y, button=1):
+        """Moves the pointer to (x, y) on the screen and clicks there."""
+        self._xdotool("mousemove", "--sync", str(x), str(y), "click", str(button))
+
     # Keyboard
 
     def _xdotool(self, *args):

@@ -1,0 +1,87 @@
+"""Editing in the grid as a user does it: click a row's name, type a new name, press Down, and
+find the new name in the database."""
+import re
+import subprocess
+
+from userdesk_e2e import (
+    MAIN_WINDOW_TITLE,
+    Program,
+    Xvfb,
+    answer_login,
+    executable_from_arguments,
+    expect_equal,
+    fail,
+    test_connection_string,
+    wait_until,
+)
+
+DATABASE = "userdesk_e2e_grid"
+
+# The grid's place in the window and its measures at 96 dots per inch: its sunken frame, the
+# indicator column, the number column and the rows, each followed by a 1-pixel line.
+GRID_LEFT, GRID_TOP, FRAME = 0, 40, 2
+INDICATOR, COLUMN, ROW = 11 + 1, 80 + 1, 17 + 1
+
+
+def sql(connection_string, statement, database=DATABASE):
+    socket = re.search(r"Location=([^;]+)", connection_string).group(1)
+    result = subprocess.run(
+        ["mariadb", f"--socket={socket}", "-uroot", "-N", "-B", database, "-e", statement],
+        check=True,
+        capture_output=True,
+        text=True,
+    )
+    return result.stdout.strip()
+
+
+def main():
+    executable = executable_from_arguments()
+    connection_string = test_connection_string()
+    sql(connection_string, f"DROP DATABASE IF EXISTS {DATABASE}", database="mysql")
+    sql(connection_string, f"CREATE DATABASE {DATABASE}", database="mysql")
+    sql(
+        connection_string,
+        "CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), "
+        "name VARCHAR(13), password VARCHAR(31), languages INT, control INT) CHARACTER SET utf8mb4;"
+        "INSERT INTO users VALUES (1, 'A1', 'Alice', 'p', 1, 0), (2, 'A2', 'Bob', 'p', 1, 0), "
+        "(3, 'A3', 'Carol', 'p', 0, 1)",
+    )
+    own_database = re.sub(r"Data Source=[^;]*", f"Data Source={DATABASE}", connection_string)
+    try:
+        with Xvfb() as x:
+            program = Program(executable, x.name, own_database)
+            try:
+                answer_login(x)
+                window = x.find_window(MAIN_WINDOW_TITLE)
+                x.focus(window)
+                left, top, _, _ = x.geometry(window)
+                # The name cell of the second row.
+                cell_x = left + GRID_LEFT + FRAME + INDICATOR + COLUMN + COLUMN // 2
+                cell_y = top + GRID_TOP + FRAME + ROW + ROW + ROW // 2
+                x.click(cell_x, cell_y)
+                x.type_text("Zed")
+                x.key("Down")
+                wait_until(
+                    lambda: sql(connection_string, "SELECT name FROM users WHERE id = 2") == "Zed",
+                    10,
+                    "the new name in the database",
+                )
+                expect_equal(
+                    sql(connection_string, "SELECT GROUP_CONCAT(name ORDER BY id) FROM users"),
+                    "Alice,Zed,Carol",
+                    "names in the database",
+                )
+                x.close_window(window)
+                expect_equal(program.wait_exit(), 0, "exit code")
+            finally:
+                program.kill()
+    finally:
+        sql(connection_string, f"DROP DATABASE IF EXISTS {DATABASE}", database="mysql")
+    print("PASS")
+
+
+if __name__ == "__main__":
+    try:
+        main()
+    except subprocess.CalledProcessError as error:
+        fail(f"{error.cmd[0]} failed: {error.stderr}")
