@@ -18,8 +18,7 @@ void TDBGrid::mousePressEvent(QMouseEvent* event) {
   event->accept();
   titleDrag_ = TitleDrag::None;
   // Every press gives the grid the focus first; a control that keeps it stops the press.
-  if (!ownsFocus()) setFocus(Qt::MouseFocusReason);
-  if (!ownsFocus()) return;
+  if (!takeFocusForMouse()) return;
   const Hit hit = hitTest(event->position().toPoint());
   if (hit.area == Hit::Area::None || hit.area == Hit::Area::Corner) hideEditor();
   switch (hit.area) {
@@ -40,6 +39,16 @@ void TDBGrid::mousePressEvent(QMouseEvent* event) {
     default:
       break;
   }
+}
+
+// In a window that is not active yet the focus arrives with the activation: the press counts
+// when the grid is the control that will have it.
+bool TDBGrid::takeFocusForMouse() {
+  if (!ownsFocus()) setFocus(Qt::MouseFocusReason);
+  if (ownsFocus()) return true;
+  if (window()->isActiveWindow()) return false;
+  const QWidget* next = window()->focusWidget();
+  return next && (next == this || isAncestorOf(next));
 }
 
 // A double click acts as a second press.
@@ -127,8 +136,7 @@ bool TDBGrid::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::MouseButtonPress:
       case QEvent::MouseButtonDblClick:
         // Using the bar gives the grid the focus; a control that keeps it stops the bar.
-        if (!ownsFocus()) setFocus(Qt::MouseFocusReason);
-        if (!ownsFocus()) return true;
+        if (!takeFocusForMouse()) return true;
         break;
       case QEvent::Wheel:
         wheelEvent(static_cast<QWheelEvent*>(event));
