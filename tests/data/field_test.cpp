@@ -129,7 +129,11 @@ TEST_F(FieldTest, ValueTheCodePageCannotShowIsNeverWrittenBack) {
   const std::string refused =
       "Field '姓名' holds characters that the character set ANSI_X3.4-1968 cannot show; it "
       "cannot be changed here";
-  TFieldDataLink nameLink;
+  struct : TFieldControl {
+    void showField() override {}
+    void writeField() override {}
+  } control;
+  TFieldDataLink nameLink(control);
   nameLink.setDataSource(&source);
   nameLink.setFieldName(QStringLiteral("name"));
   EXPECT_EQ(errorOf([&] { nameLink.edit(); }), refused);  // before any input is taken
