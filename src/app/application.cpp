@@ -3,7 +3,6 @@
 #include "app/code_location.h"
 #include "app/error_texts.h"
 #include "app/message_boxes.h"
-#include "app/session_end.h"
 #include "data/data_access.h"
 #include "data/exceptions.h"
 #include "data/hooks.h"
@@ -11,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QIcon>
 #include <QWidget>
 
@@ -36,8 +36,9 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setDesktopFileName(QStringLiteral("userdesk"));
   installDataHooks();
   // At the end of the session the program agrees to end and runs its normal end.
-  connect(new userdesk::app::SessionEndWatcher(this),
-          &userdesk::app::SessionEndWatcher::sessionEnding, this, &TApplication::terminate);
+  sessionEnd_ = new userdesk::app::SessionEndWatcher(this);
+  connect(sessionEnd_, &userdesk::app::SessionEndWatcher::sessionEnding, this,
+          &TApplication::terminate);
 }
 
 void TApplication::installDataHooks() {
@@ -45,8 +46,9 @@ void TApplication::installDataHooks() {
   // the shell answers with the error box and the login dialog.
   userdesk::setErrorReporter(
       [this](const std::exception_ptr& error, QObject* sender) { reportError(error, sender); });
-  userdesk::setLoginPrompt([](const QString& componentName, const QString& connectionString,
-                              QString& userName, QString& password) {
+  userdesk::setLoginPrompt([this](const QString& componentName, const QString& connectionString,
+                                  QString& userName, QString& password) {
+    if (terminating_) return false;  // the program is ending: the attempt counts as cancelled
     const auto credentials =
         TLoginDialog::login(userdesk::toText(componentName), userdesk::toText(connectionString));
     if (!credentials) return false;
@@ -77,13 +79,27 @@ void TApplication::adoptForm(QWidget* form, std::function<void()> resetReference
 }
 
 void TApplication::run() {
-  if (!mainForm_) return;
+  // An end of the session that arrived while the last step of start-up ran counts before the
+  // main form is shown.
+  sessionEnd_->deliverPending();
+  if (!mainForm_ || terminating_) return;
   mainForm_->show();
   exec();
 }
 
 void TApplication::terminate() {
+  terminating_ = true;
+  // Before the event loop runs, quit() does nothing: the dialogs of start-up are closed here.
+  closeModalDialogs();
   quit();
+}
+
+void TApplication::closeModalDialogs() {
+  // Innermost first; each one's own loop ends as soon as control returns to it.
+  while (auto* dialog = qobject_cast<QDialog*>(activeModalWidget())) {
+    dialog->reject();
+    if (activeModalWidget() == dialog) break;
+  }
 }
 
 void TApplication::cancelMouseCapture() {
@@ -102,7 +118,8 @@ void TApplication::reportError(const std::exception_ptr& error, QObject* /*sende
     std::rethrow_exception(error);
   } catch (const userdesk::EAbort&) {
   } catch (const userdesk::Exception& e) {
-    userdesk::app::showErrorBox(title_, e.message());
+    // Once the program is ending no new box waits for the user.
+    if (!terminating_) userdesk::app::showErrorBox(title_, e.message());
   } catch (...) {
     showFatalBox(error, __builtin_return_address(0));
   }

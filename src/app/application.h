@@ -2,6 +2,8 @@
 
 #include "data/text_codec.h"
 
+#include "app/session_end.h"
+
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
@@ -33,10 +35,15 @@ class TApplication : public QApplication {
   void createForm(Form*& reference);
   QWidget* mainForm() const { return mainForm_; }
 
-  // Shows the main form and runs the event loop until terminate() is called.
+  // Shows the main form and runs the event loop until terminate() is called; returns at once
+  // when terminate() was called before it.
   void run();
-  // Ends the event loop; closing the main form calls it.
+  // Ends the event loop; closing the main form and the end of the session call it. Called while
+  // the main form is still being created, it closes the open login dialog or error box as
+  // cancelled, and no further box or login dialog opens: creation finishes without the user, and
+  // run() returns at once.
   void terminate();
+  bool isTerminating() const { return terminating_; }
 
   // Cancels any mouse capture; then shows an Exception in the error box, ignores an EAbort and
   // shows any other error object in the fatal error box without ending the program. Call it from
@@ -58,6 +65,7 @@ class TApplication : public QApplication {
   void installDataHooks();
   void adoptForm(QWidget* form, std::function<void()> resetReference);
   void cancelMouseCapture();
+  static void closeModalDialogs();
   void showFatalBox(const std::exception_ptr& error, const void* fallbackAddress);
 
   userdesk::Text title_;
@@ -67,6 +75,8 @@ class TApplication : public QApplication {
     std::function<void()> resetReference;
   };
   std::vector<OwnedForm> forms_;
+  userdesk::app::SessionEndWatcher* sessionEnd_;
+  bool terminating_ = false;
   bool mustFinaliseDataAccess_ = false;
   int exitCode_ = 0;
 };

@@ -13,6 +13,8 @@ namespace {
 
 void showModalBox(QMessageBox::Icon icon, const Text& caption, const Text& text) {
   QMessageBox box(icon, toQString(caption), toQString(text), QMessageBox::Ok);
+  // Messages quote typed and stored text ("<b>" in a user name): never read it as markup.
+  box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
   ui::centreOnScreen(&box);
   box.exec();

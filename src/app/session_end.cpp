@@ -23,18 +23,21 @@ void onTerminationSignal(int /*signal*/) {
 SessionEndWatcher::SessionEndWatcher(QObject* parent) : QObject(parent) {
   if (signalPipe[0] < 0 && pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
   notifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
-  connect(notifier_, &QSocketNotifier::activated, this, [this] {
-    char buffer[16];
-    while (read(signalPipe[0], buffer, sizeof buffer) > 0) {
-    }
-    emit sessionEnding();
-  });
+  connect(notifier_, &QSocketNotifier::activated, this, &SessionEndWatcher::deliverPending);
   struct sigaction action {};
   action.sa_handler = onTerminationSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
+}
+
+void SessionEndWatcher::deliverPending() {
+  if (signalPipe[0] < 0) return;
+  bool pending = false;
+  char buffer[16];
+  while (read(signalPipe[0], buffer, sizeof buffer) > 0) pending = true;
+  if (pending) emit sessionEnding();
 }
 
 SessionEndWatcher::~SessionEndWatcher() {

@@ -16,6 +16,9 @@ class SessionEndWatcher : public QObject {
   explicit SessionEndWatcher(QObject* parent = nullptr);
   ~SessionEndWatcher() override;
 
+  // Emits sessionEnding() now for a signal that arrived and was not yet handled.
+  void deliverPending();
+
  signals:
   void sessionEnding();
 

@@ -191,6 +191,14 @@ FieldValue TADOTable::fieldValue(const TField* field) const {
   return current_ < 0 ? std::nullopt : rowValue(current_, field);
 }
 
+std::optional<std::string_view> TADOTable::storedValue(const TField* field) const {
+  if (!isActive() || current_ < 0 || field->columnIndex() < 0) return std::nullopt;
+  const int record = recordIndex(current_);
+  if (record < 0) return std::nullopt;
+  return recordset_->valueAt(static_cast<std::size_t>(record),
+                             static_cast<std::size_t>(field->columnIndex()));
+}
+
 void TADOTable::setFieldValue(TField* field, FieldValue value) {
   checkEditing();
   const auto position = std::find(fields_.begin(), fields_.end(), field);

@@ -104,6 +104,9 @@ class TADOTable : public TComponent {
 
   // --- for fields and data sources ------------------------------------------------------
   FieldValue fieldValue(const TField* field) const;
+  // The current row's value as the data-access layer holds it (UTF-8); none for a null value,
+  // a row not yet stored or while closed.
+  std::optional<std::string_view> storedValue(const TField* field) const;
   void setFieldValue(TField* field, FieldValue value);
   // Throws "Dataset not in edit or insert mode" outside edit and insert state.
   void checkEditing() const;

@@ -41,11 +41,27 @@ Text TField::displayTextAt(int row) const {
 void TField::setAsText(const Text& text) {
   if (!dataSet_) return;
   dataSet_->checkEditing();
+  checkRepresentable();
   dataSet_->setFieldValue(this, parse(text));
 }
 
 void TField::clear() {
-  if (dataSet_) dataSet_->setFieldValue(this, std::nullopt);
+  if (!dataSet_) return;
+  dataSet_->checkEditing();
+  checkRepresentable();
+  dataSet_->setFieldValue(this, std::nullopt);
+}
+
+bool TField::isRepresentable() const {
+  if (!dataSet_) return true;
+  const std::optional<std::string_view> stored = dataSet_->storedValue(this);
+  return !stored || TextCodec::locale().represents(*stored);
+}
+
+void TField::checkRepresentable() const {
+  if (isRepresentable()) return;
+  throw EDatabaseError("Field '" + displayName() + "' holds characters that the character set " +
+                       TextCodec::locale().codeSet() + " cannot show; it cannot be changed here");
 }
 
 bool TField::canModify() const {

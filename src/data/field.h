@@ -57,9 +57,16 @@ class TField : public TComponent {
   // No display or edit formats: both texts are the same.
   Text displayText() const;
   Text editText() const { return displayText(); }
-  // Only in edit or insert state. Throws EDatabaseError.
+  // Only in edit or insert state. Throws EDatabaseError, also when the value is not
+  // representable (see isRepresentable()).
   void setAsText(const Text& text);
   void clear();
+  // Whether the current row's stored value shows in the code page without substitutes. One that
+  // does not is never written back: every change of it is refused, so no "?" replaces the
+  // characters the code page lacks.
+  bool isRepresentable() const;
+  // Throws EDatabaseError when the field's value is not representable.
+  void checkRepresentable() const;
   // Bound, not read-only, and the table can be modified.
   bool canModify() const;
 

@@ -23,7 +23,10 @@ bool TFieldDataLink::canModify() const {
 }
 
 bool TFieldDataLink::edit() {
-  if (canModify()) TDataLink::edit();
+  if (!canModify()) return editing();
+  // Refused before any input is taken: the control shows the value with substitutes.
+  field_->checkRepresentable();
+  TDataLink::edit();
   return editing();
 }
 

@@ -40,6 +40,7 @@ class TFieldDataLink : public TDataLink {
   // The field can be changed through this control.
   bool canModify() const;
   // Asks for edit state when the field can be modified; returns whether the table is editing.
+  // Throws EDatabaseError when the field's value cannot be changed without losing characters.
   bool edit();
   // The control holds input not yet written into the field.
   bool isModified() const { return modified_; }

@@ -115,6 +115,10 @@ QString TextCodec::toUnicode(const Text& text) const {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
+bool TextCodec::represents(std::string_view utf8) const {
+  return toUtf8(fromUtf8(utf8)) == utf8;
+}
+
 qsizetype TextCodec::characterLength(const Text& text, qsizetype position) const {
   const qsizetype remaining = text.size() - position;
   if (remaining <= 0) return 0;

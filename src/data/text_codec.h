@@ -34,6 +34,9 @@ class TextCodec {
   std::string toUtf8(const Text& text) const;
   Text fromUnicode(const QString& text) const;
   QString toUnicode(const Text& text) const;
+  // Whether the UTF-8 text converts to this code page and back unchanged: no character of it
+  // becomes a substitute.
+  bool represents(std::string_view utf8) const;
 
   // Number of bytes of the character that starts at byte `position`; an invalid byte counts as
   // a character of one byte and an incomplete sequence at the end as one character.

@@ -19,6 +19,7 @@ struct ShownBox {
   QMessageBox::Icon icon;
   QMessageBox::StandardButtons buttons;
   Qt::WindowModality modality;
+  Qt::TextFormat format;
 };
 
 // Records the next modal message box once it is open and presses its OK button.
@@ -27,8 +28,8 @@ class BoxWatcher {
   BoxWatcher() {
     QTimer::singleShot(0, [this] {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        box_ = ShownBox{box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                        box->windowModality()};
+        box_ = ShownBox{box->windowTitle(),     box->text(),           box->icon(),
+                        box->standardButtons(), box->windowModality(), box->textFormat()};
         box->button(QMessageBox::Ok)->click();
       }
       done_ = true;
@@ -86,6 +87,10 @@ class TestApplication : public QObject {
     QTest::newRow("empty message")
         << std::make_exception_ptr(userdesk::Exception("")) << true << "Velmora+ADO+MyOledb"
         << "";
+    QTest::newRow("markup shows literally")
+        << std::make_exception_ptr(userdesk::Exception("Access denied for user <b>x</b>&lt;"))
+        << true << "Velmora+ADO+MyOledb"
+        << "Access denied for user <b>x</b>&lt;.";
     QTest::newRow("abort is silent") << std::make_exception_ptr(userdesk::EAbort()) << false << ""
                                      << "";
     QTest::newRow("other object: fatal box, empty message line")
@@ -115,6 +120,7 @@ class TestApplication : public QObject {
     QCOMPARE(box->icon, QMessageBox::Critical);
     QCOMPARE(box->buttons, QMessageBox::Ok);
     QCOMPARE(box->modality, Qt::ApplicationModal);
+    QCOMPARE(box->format, Qt::PlainText);
     QCOMPARE(Application->exitCode(), 0);
   }
 
@@ -194,13 +200,15 @@ class TestApplication : public QObject {
   // Last: the fatal report sets the exit code for good.
   void fatalReportShowsFatalBoxAndSetsExitCode1() {
     BoxWatcher watcher;
-    Application->fatalReport(std::make_exception_ptr(userdesk::Exception("Error creating object")));
+    Application->fatalReport(
+        std::make_exception_ptr(userdesk::Exception("Error creating <i>object</i>")));
     const std::optional<ShownBox>& box = watcher.box();
     QVERIFY(box.has_value());
     QCOMPARE(box->caption, QStringLiteral("Application Error"));
     QVERIFY2(box->text.startsWith("Exception Exception in module app_tst_application at "),
              qPrintable(box->text));
-    QVERIFY(box->text.endsWith(".\r\nError creating object.\r\n"));
+    QVERIFY(box->text.endsWith(".\r\nError creating <i>object</i>.\r\n"));
+    QCOMPARE(box->format, Qt::PlainText);
     QCOMPARE(Application->exitCode(), 1);
   }
 };

@@ -1,4 +1,5 @@
 #include "data/db_errors.h"
+#include "data/field_data_link.h"
 #include "users_table_fixture.h"
 
 namespace userdesk {
@@ -131,12 +132,47 @@ TEST_F(FieldTest, ClearingSetsNull) {
   EXPECT_EQ(stored()[0], (test::SqlRow{"1", "A1", {}, "pw1", {}, "1"}));
 }
 
-TEST_F(FieldTest, UnrepresentableCharactersBecomeQuestionMarksInAnAsciiLocale) {
+TEST_F(FieldTest, ValueTheCodePageCannotShowIsNeverWrittenBack) {
   std::setlocale(LC_ALL, "C");
   table.refresh();
   EXPECT_EQ(name->asText(), "???");
   EXPECT_EQ(number->displayName(), "使用者帳號");  // the label was set as bytes: unchanged
+  EXPECT_FALSE(name->isRepresentable());
+  EXPECT_TRUE(number->isRepresentable());
+
+  const std::string refused =
+      "Field '姓名' holds characters that the character set ANSI_X3.4-1968 cannot show; it "
+      "cannot be changed here";
+  struct : TFieldControl {
+    void showField() override {}
+    void writeField() override {}
+  } control;
+  TFieldDataLink nameLink(control);
+  nameLink.setDataSource(&source);
+  nameLink.setFieldName(QStringLiteral("name"));
+  EXPECT_EQ(errorOf([&] { nameLink.edit(); }), refused);  // before any input is taken
+  EXPECT_EQ(table.state(), DataSetState::Browse);
+
+  table.edit();
+  EXPECT_EQ(errorOf([&] { name->setAsText("???x"); }), refused);
+  EXPECT_EQ(errorOf([&] { name->clear(); }), refused);
+  EXPECT_FALSE(table.isModified());
+  number->setAsText("B1");  // the row's other fields stay editable
+  table.post();
+  table.next();  // a name the code page holds is edited as before
+  table.edit();
+  name->setAsText("Bobby");
+  table.post();
+  table.append();  // so is a new row's
+  name->setAsText("Eve");
+  table.post();
   std::setlocale(LC_ALL, "C.UTF-8");
+
+  const std::vector<test::SqlRow> rows = stored();
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0], (test::SqlRow{"1", "B1", "王小明", "pw1", "1", "1"}));
+  EXPECT_EQ(rows[1][2], "Bobby");
+  EXPECT_EQ(rows[3][2], "Eve");
 }
 
 }  // namespace

@@ -28,6 +28,18 @@ void wipe(std::optional<std::string>& secret) {
   if (secret) wipe(*secret);
 }
 
+// Overwrites a secret however the scope is left.
+class WipeOnExit {
+ public:
+  explicit WipeOnExit(std::optional<std::string>& secret) : secret_(secret) {}
+  ~WipeOnExit() { wipe(secret_); }
+  WipeOnExit(const WipeOnExit&) = delete;
+  WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+ private:
+  std::optional<std::string>& secret_;
+};
+
 struct Endpoint {
   std::string host;
   unsigned port = 0;
@@ -111,6 +123,13 @@ Connection& Connection::operator=(Connection&&) noexcept = default;
 void Connection::open(std::optional<std::string> userName, std::optional<std::string> password) {
   if (isOpen()) return;
   session_.reset();  // a session the server dropped is replaced
+
+  // The connect event (the login step) comes first, whatever the string holds: a string this
+  // layer cannot use fails the attempt afterwards, like any other connect failure.
+  ConnectEvent event{connectionString_, std::move(userName), std::move(password)};
+  if (connectHandler_) connectHandler_(event);
+  const WipeOnExit typedPassword(event.password);
+  if (event.cancel) throw Error(ErrorKind::Cancelled, "The connection attempt was cancelled");
   const ConnectionString keys = ConnectionString::parse(connectionString_);
   const std::string provider = keys.value("Provider").value_or(provider_);
   if (!equalsIgnoringCase(provider, kProvider) || !equalsIgnoringCase(provider_, kProvider))
@@ -124,16 +143,8 @@ void Connection::open(std::optional<std::string> userName, std::optional<std::st
   const bool compressed = compresses(keys.value("Compression"), endpoint);
   const TransportSecurity security =
       TransportSecurity::fromExtendedProperties(keys.value("Extended Properties").value_or(""));
-
-  ConnectEvent event{connectionString_, std::move(userName), std::move(password)};
-  if (connectHandler_) connectHandler_(event);
-  if (event.cancel) {
-    wipe(event.password);
-    throw Error(ErrorKind::Cancelled, "The connection attempt was cancelled");
-  }
   std::string user = event.userName ? *event.userName : keys.value("User ID").value_or("");
   std::string secret = event.password ? *event.password : keys.value("Password").value_or("");
-  wipe(event.password);
   // The client library takes C strings: a NUL would cut the credential silently.
   refuseNul(user, "user name", secret);
   refuseNul(secret, "password", secret);

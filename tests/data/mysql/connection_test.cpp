@@ -129,7 +129,8 @@ TEST_F(ConnectionTest, ValuesThatTryToBreakOutStayValues) {
       << error.what();
 }
 
-TEST_F(ConnectionTest, FailuresCarryAClearDescription) {
+// Every failure comes after the connect event: the login step runs before the string is used.
+TEST_F(ConnectionTest, FailuresCarryAClearDescriptionAfterTheConnectEvent) {
   struct Case {
     const char* name;
     std::string replacements;
@@ -153,12 +154,16 @@ TEST_F(ConnectionTest, FailuresCarryAClearDescription) {
       {"empty brackets", "Location=[]", ErrorKind::Usage, "names no host"},
       {"bad compression", "Compression=fast", ErrorKind::Usage,
        "Compression \"fast\" is not one of \"off\", \"on\" or \"auto\""},
+      {"unreadable string", "Extended Properties=\"open", ErrorKind::Usage, "no closing quote"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Connection connection;
     connection.setConnectionString(stringWith(c.replacements));
+    int events = 0;
+    connection.setConnectHandler([&events](ConnectEvent&) { ++events; });
     const Error error = connectError(connection);
+    EXPECT_EQ(events, 1);
     EXPECT_EQ(error.kind(), c.kind);
     EXPECT_NE(std::string(error.what()).find(c.fragment), std::string::npos) << error.what();
   }
