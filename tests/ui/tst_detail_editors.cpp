@@ -297,7 +297,8 @@ class TestDetailEditors : public QObject {
     name->end(false);
     type(name, u"x"_qs);
     click(NavigateButton::nbPost);
-    QCOMPARE(fixture_->errors, QStringList{u"refused by the server"_qs});
+    QTRY_COMPARE(fixture_->errors,
+                 QStringList{u"refused by the server"_qs});  // reported after the click
     QCOMPARE(table().state(), DataSetState::Edit);
     QVERIFY(table().isModified());
     QCOMPARE(name->text(), u"王小明x"_qs);
