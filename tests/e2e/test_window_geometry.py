@@ -64,7 +64,7 @@ def error_box_and_delete_confirmation(x, program):
     answer_login(x)
     window = expect_main_window_outer(x)
     x.focus(window)
-    x.click(window, *DELETE_BUTTON)
+    x.click_in(window, *DELETE_BUTTON)
     confirm = expect_centred(x, CONFIRM_TITLE)
     x.focus(confirm)
     x.key("Escape")

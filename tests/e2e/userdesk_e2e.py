@@ -260,7 +260,7 @@ class Xvfb:
     def focus(self, window):
         self._xdotool("windowfocus", "--sync", str(window.id))
 
-    def click(self, window, x, y):
+    def click_in(self, window, x, y):
         """Clicks the left button at (x, y) in window's client area."""
         left, top, _, _ = self.geometry(window)
         self._xdotool("mousemove", "--sync", str(left + x), str(top + y), "click", "1")
