@@ -37,6 +37,15 @@ int characterCount(QStringView text) {
   return count;
 }
 
+QStringView leftCharacters(QStringView text, int count) {
+  qsizetype end = 0;
+  for (int taken = 0; taken < count && end < text.size(); ++taken)
+    end += text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate()
+               ? 2
+               : 1;
+  return text.left(end);
+}
+
 QValidator::State InputLimit::validate(QString& input, int& position) const {
   const int count = characterCount(input);
   if (limit_ <= 0 || count <= limit_) return Acceptable;

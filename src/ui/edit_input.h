@@ -12,6 +12,8 @@ bool changesText(const QKeyEvent* event);
 
 // Characters of a text as a character column counts them: code points, a surrogate pair is one.
 int characterCount(QStringView text);
+// The first `count` characters of text, never half of a surrogate pair.
+QStringView leftCharacters(QStringView text, int count);
 
 // Keeps a line edit's text within a number of characters. What the user inserts is cut at the
 // last whole character that fits; a change that still leaves the text too long (an over-long

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 
 #include "ui/db_grid.h"
+#include "ui/edit_input.h"
 
 namespace userdesk::ui {
 
@@ -56,24 +57,6 @@ bool isTextChangingKey(const QKeyEvent* event) {
          isPrintableKey(event);
 }
 
-int characterCount(const QString& text) {
-  int count = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (!(text[i].isLowSurrogate() && i > 0 && text[i - 1].isHighSurrogate())) ++count;
-  }
-  return count;
-}
-
-QString leftCharacters(const QString& text, int count) {
-  qsizetype end = 0;
-  for (int taken = 0; taken < count && end < text.size(); ++taken) {
-    end += (text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate())
-               ? 2
-               : 1;
-  }
-  return text.left(end);
-}
-
 GridCellEditor::GridCellEditor(TDBGrid& grid, QWidget* parent) : QLineEdit(parent), grid_(grid) {
   setFrame(false);
   setContextMenuPolicy(Qt::PreventContextMenu);
@@ -120,7 +103,7 @@ int GridCellEditor::roomFor() const {
 }
 
 void GridCellEditor::insertWithinLimit(const QString& text) {
-  const QString fitting = leftCharacters(text, qMax(0, roomFor()));
+  const QString fitting = leftCharacters(text, qMax(0, roomFor())).toString();
   if (fitting.isEmpty() && !hasSelectedText()) return;
   insert(fitting);
 }
@@ -136,7 +119,7 @@ void GridCellEditor::inputMethodEvent(QInputMethodEvent* event) {
   QLineEdit::inputMethodEvent(event);
   if (maxCharacters_ > 0 && characterCount(text()) > maxCharacters_) {
     const int caret = cursorPosition();
-    setText(leftCharacters(text(), maxCharacters_));
+    setText(leftCharacters(text(), maxCharacters_).toString());
     setCursorPosition(qMin(caret, int(text().size())));
   }
 }

@@ -42,8 +42,4 @@ bool isTextChangingKey(const QKeyEvent* event);
 // A character typed without Ctrl, Alt or Meta.
 bool isPrintableKey(const QKeyEvent* event);
 
-// The first `count` characters of text (code points, never half of one).
-QString leftCharacters(const QString& text, int count);
-int characterCount(const QString& text);
-
 }  // namespace userdesk::ui
