@@ -338,7 +338,9 @@ TEST_F(DatasetStateTest, InsertStandsBeforeTheCurrentRowAndAppendAfterTheLast) {
   table.post();
   EXPECT_EQ(table.recNo(), 2);
   EXPECT_EQ(number->asText(), "A4");
-  EXPECT_EQ(id->asText(), "4");  // the server's value shows at once
+  // The server's value shows at once (not assumed consecutive: a cluster steps by its size).
+  EXPECT_EQ(id->asText().toStdString(),
+            db.sql().scalar("SELECT id FROM users WHERE number = 'A4'").value_or(""));
   EXPECT_EQ(number->displayTextAt(2), "A2");
 
   table.append();
@@ -346,7 +348,8 @@ TEST_F(DatasetStateTest, InsertStandsBeforeTheCurrentRowAndAppendAfterTheLast) {
   number->setAsText("A5");
   table.post();
   EXPECT_EQ(table.recNo(), 5);
-  EXPECT_EQ(id->asText(), "5");
+  EXPECT_EQ(id->asText().toStdString(),
+            db.sql().scalar("SELECT id FROM users WHERE number = 'A5'").value_or(""));
 }
 
 TEST_F(DatasetStateTest, RefreshShowsOtherClientsChangesAndKeepsTheCurrentRow) {

@@ -14,6 +14,13 @@
 
 namespace userdesk::mysql {
 
+// One server of Location: a host and port, or a Unix socket.
+struct Endpoint {
+  std::string host;
+  unsigned port = 0;
+  std::string socket;
+};
+
 namespace {
 
 constexpr unsigned kClientTimeoutGrace = 2;
@@ -38,12 +45,6 @@ class WipeOnExit {
 
  private:
   std::optional<std::string>& secret_;
-};
-
-struct Endpoint {
-  std::string host;
-  unsigned port = 0;
-  std::string socket;
 };
 
 // Location: "host", "host:port", "[v6-address]", "[v6-address]:port" or the absolute path of a
@@ -86,6 +87,63 @@ Endpoint parseLocation(const std::string& location) {
   }
   endpoint.host = host;
   return endpoint;
+}
+
+// Location may list several servers separated by ",", tried in order; an empty entry is refused.
+std::vector<Endpoint> parseLocations(const std::string& location) {
+  if (location.find(',') == std::string::npos) return {parseLocation(location)};
+  std::vector<Endpoint> endpoints;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = location.find(',', start);
+    const std::string part = location.substr(start, comma - start);
+    if (part.empty())
+      throw Error(ErrorKind::Usage, "Location \"" + location + "\" has an empty server");
+    endpoints.push_back(parseLocation(part));
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return endpoints;
+}
+
+// The first column of the first row of a query, or nothing when it returns no row.
+std::optional<std::string> queryValue(Session& session, std::string_view sql) {
+  MYSQL* mysql = session.handle();
+  if (mysql_real_query(mysql, sql.data(), sql.size())) throw session.lastError();
+  MYSQL_RES* result = mysql_store_result(mysql);
+  if (!result) throw session.lastError();
+  std::optional<std::string> value;
+  if (MYSQL_ROW row = mysql_fetch_row(result); row && row[0]) {
+    const unsigned long* lengths = mysql_fetch_lengths(result);
+    value.emplace(row[0], lengths[0]);
+  }
+  mysql_free_result(result);
+  return value;
+}
+
+// Errors after which the next listed server is worth trying: the server could not be reached,
+// dropped the session, or is a cluster node that has no quorum or is not synced.
+bool meansUnreachable(const Error& error) {
+  if (error.kind() == ErrorKind::Client) return true;
+  switch (error.code()) {
+    case ER_UNKNOWN_COM_ERROR:    // 1047: a cluster node not ready for statements
+    case ER_ERROR_DURING_COMMIT:  // 1180: a commit refused by a node without quorum
+    case ER_SERVER_SHUTDOWN:
+    case ER_CONNECTION_KILLED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// True on a server that is a node of a replicating (Galera) cluster.
+bool clusterNode(Session& session) {
+  try {
+    return queryValue(session, "SELECT @@GLOBAL.wsrep_on").value_or("0") == "1";
+  } catch (const Error& error) {
+    if (error.code() == ER_UNKNOWN_SYSTEM_VARIABLE) return false;  // a server built without it
+    throw;
+  }
 }
 
 void refuseNul(const std::string& credential, const char* what, std::string& secret) {
@@ -138,9 +196,10 @@ void Connection::open(std::optional<std::string> userName, std::optional<std::st
   if (!keys.value("Integrated Security").value_or("").empty())
     throw Error(ErrorKind::Usage,
                 "Integrated Security is not supported; give a user name and password instead");
-  const Endpoint endpoint = parseLocation(keys.value("Location").value_or(""));
+  const std::vector<Endpoint> endpoints = parseLocations(keys.value("Location").value_or(""));
   const std::string database = keys.value("Data Source").value_or("");
-  const bool compressed = compresses(keys.value("Compression"), endpoint);
+  const std::optional<std::string> compression = keys.value("Compression");
+  compresses(compression, endpoints.front());  // a setting it does not know fails before login
   const TransportSecurity security =
       TransportSecurity::fromExtendedProperties(keys.value("Extended Properties").value_or(""));
   std::string user = event.userName ? *event.userName : keys.value("User ID").value_or("");
@@ -149,9 +208,32 @@ void Connection::open(std::optional<std::string> userName, std::optional<std::st
   refuseNul(user, "user name", secret);
   refuseNul(secret, "password", secret);
 
+  // Each listed server in order; the first that answers and is ready takes the session.
+  std::optional<Error> failure;
+  for (const Endpoint& endpoint : endpoints) {
+    try {
+      session_ =
+          connectTo(endpoint, user, secret, database, compresses(compression, endpoint), security);
+      wipe(secret);
+      return;
+    } catch (const Error& error) {
+      if (!meansUnreachable(error)) {
+        wipe(secret);
+        throw;
+      }
+      failure = error;
+    }
+  }
+  wipe(secret);
+  throw *failure;
+}
+
+std::unique_ptr<Session> Connection::connectTo(const Endpoint& endpoint, const std::string& user,
+                                               const std::string& secret,
+                                               const std::string& database, bool compressed,
+                                               const TransportSecurity& security) const {
   MYSQL* mysql = mysql_init(nullptr);
   if (!mysql) {
-    wipe(secret);
     throw Error(ErrorKind::Client, "Out of memory while preparing the connection");
   }
   auto session = std::make_unique<Session>(mysql);
@@ -179,7 +261,6 @@ void Connection::open(std::optional<std::string> userName, std::optional<std::st
       mysql, endpoint.host.empty() ? nullptr : endpoint.host.c_str(), user.c_str(), secret.c_str(),
       database.empty() ? nullptr : database.c_str(), endpoint.port,
       endpoint.socket.empty() ? nullptr : endpoint.socket.c_str(), CLIENT_FOUND_ROWS);
-  wipe(secret);
   if (!connected) throw TransportSecurity::explainConnectError(session->lastError());
   security.checkSession(mysql);
   // Strict mode: a value the column cannot hold (too long, out of range, a character outside
@@ -195,7 +276,19 @@ void Connection::open(std::optional<std::string> userName, std::optional<std::st
       if (error.code() != ER_UNKNOWN_SYSTEM_VARIABLE) throw;  // a server without it
     }
   }
-  session_ = std::move(session);
+  // A cluster node serves only when it is synced with a quorum; its reads wait until every
+  // commit the cluster has acknowledged is applied here, so open and refresh see them all.
+  if (clusterNode(*session)) {
+    const auto ready = queryValue(*session,
+                                  "SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                                  "WHERE VARIABLE_NAME = 'WSREP_READY'");
+    if (ready.value_or("OFF") != "ON")
+      throw Error(ErrorKind::Server, "The cluster node is not ready for statements",
+                  ER_UNKNOWN_COM_ERROR);
+    session->execute("SET SESSION wsrep_sync_wait = 1");
+    session->setClusterNode(true);
+  }
+  return session;
 }
 
 void Connection::close() noexcept {

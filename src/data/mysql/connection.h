@@ -10,6 +10,8 @@
 namespace userdesk::mysql {
 
 class Session;
+struct Endpoint;
+struct TransportSecurity;
 
 // Passed to the connect handler just before a connect attempt. The handler may replace the
 // credentials (a value given here takes the place of the string's "User ID" or "Password",
@@ -25,8 +27,12 @@ using ConnectHandler = std::function<void(ConnectEvent&)>;
 
 // One session with a MySQL or MariaDB server, opened from a connection string:
 //   Provider=MySqlProv.3.0;Data Source=<database>;User ID=<user>;Password=<password>;
-//   Location=<host | host:port | [v6-address]:port | /path/to/socket>;Integrated Security="";
+//   Location=<host | host:port | [v6-address]:port | /path/to/socket>[,<another server>...];
+//   Integrated Security="";
 //   Compression=<off | on | auto>   (default off; auto: compressed unless the server is local)
+// Several servers (the nodes of a cluster) are tried in order; one that cannot be reached or is
+// a cluster node without quorum or not synced is skipped. On a cluster node, reads wait for
+// every commit the cluster has acknowledged.
 // The session speaks utf8mb4, counts found rows, not changed rows, as affected, and runs in strict
 // mode, so a value a column cannot hold is refused, never cut or replaced.
 class Connection {
@@ -70,6 +76,11 @@ class Connection {
   Session& session();
 
  private:
+  // Connects to one server and prepares the session; throws Error.
+  std::unique_ptr<Session> connectTo(const Endpoint& endpoint, const std::string& user,
+                                     const std::string& secret, const std::string& database,
+                                     bool compressed, const TransportSecurity& security) const;
+
   std::string connectionString_;
   std::string provider_{kProvider};
   int connectTimeout_ = 15;

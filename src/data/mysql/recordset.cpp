@@ -100,6 +100,7 @@ Recordset Recordset::openTable(Connection& connection, std::string_view table) {
   Fetched fetched = recordset.fetch(recordset.selectAll());
   recordset.markReadOnlyColumns(fetched.columns);
   recordset.columns_ = std::move(fetched.columns);
+  recordset.checkReplicated();
   recordset.store_ = std::move(fetched.store);
   recordset.rows_ = std::move(fetched.rows);
   recordset.bookmarks_.resize(recordset.rows_.size());
@@ -144,6 +145,26 @@ void Recordset::markReadOnlyColumns(std::vector<Column>& columns) {
     if (index >= 0 && described.store->value(row, 1) == "1")
       columns[static_cast<std::size_t>(index)].updatable = false;
   }
+}
+
+// On a cluster node, a table whose engine the cluster does not replicate would keep its changes
+// on this one node: it is refused with the reason rather than edited.
+void Recordset::checkReplicated() {
+  if (!connection_->session().isClusterNode()) return;
+  const std::string sql =
+      "SELECT ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
+      "AND TABLE_NAME = " +
+      connection_->quote(table_) +
+      " AND ENGINE <> 'InnoDB' "
+      "AND NOT (ENGINE = 'MyISAM' AND FIND_IN_SET('REPLICATE_MYISAM', @@GLOBAL.wsrep_mode)) "
+      "AND NOT (ENGINE = 'Aria' AND FIND_IN_SET('REPLICATE_ARIA', @@GLOBAL.wsrep_mode))";
+  Fetched engines = fetch(sql);
+  if (engines.rows.empty()) return;
+  const Value engine = engines.store->value(engines.rows.front(), 0);
+  throw Error(ErrorKind::Usage, "The table " + table_ + " uses the storage engine " +
+                                    std::string(engine.value_or("")) +
+                                    ", which the cluster does not replicate: its changes would "
+                                    "stay on one node");
 }
 
 int Recordset::columnIndex(const std::vector<Column>& columns, std::string_view name) {
@@ -401,7 +422,7 @@ void Recordset::insertPending(std::optional<Error>& notReadBack) {
   const std::string sql = "INSERT INTO " + Connection::quoteIdentifier(table_) + " (" + names +
                           ") VALUES (" + placeholders + ")";
   Statement statement(connection_->session(), sql);
-  statement.execute(parameters);
+  statement.executeWrite(parameters);
 
   // The key the server gave the row comes with the INSERT's own result.
   const std::vector<std::size_t> keys = keyColumns();
@@ -450,7 +471,7 @@ void Recordset::updatePending(std::optional<Error>& notReadBack) {
                           " WHERE " + where + " LIMIT 1";
   Statement statement(connection_->session(), sql);
   // The session counts found rows: none found means the row is gone or no longer as read.
-  if (statement.execute(parameters) == 0) throw Error(ErrorKind::Conflict, kConflict);
+  if (statement.executeWrite(parameters) == 0) throw Error(ErrorKind::Conflict, kConflict);
 
   const std::vector<std::size_t> keys = keyColumns();
   const char* row = nullptr;
@@ -475,7 +496,7 @@ void Recordset::deleteCurrent() {
   const std::string sql =
       "DELETE FROM " + Connection::quoteIdentifier(table_) + " WHERE " + where + " LIMIT 1";
   Statement statement(connection_->session(), sql);
-  if (statement.execute(parameters) == 0) throw Error(ErrorKind::Conflict, kConflict);
+  if (statement.executeWrite(parameters) == 0) throw Error(ErrorKind::Conflict, kConflict);
   pending_.reset();
   rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
   bookmarks_.erase(bookmarks_.begin() + static_cast<std::ptrdiff_t>(index));

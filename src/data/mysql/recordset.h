@@ -99,6 +99,7 @@ class Recordset {
 
   struct Fetched;
   Fetched fetch(const std::string& sql);
+  void checkReplicated();
   void markReadOnlyColumns(std::vector<Column>& columns);
   std::string whereRow(std::size_t index, const std::vector<bool>& alsoCheck,
                        std::vector<Parameter>& parameters) const;

@@ -13,6 +13,14 @@ bool meansLostSession(unsigned code) {
          code == ER_SERVER_SHUTDOWN;
 }
 
+constexpr int kDeadlockRetries = 2;
+
+bool inAutocommit(MYSQL* mysql) {
+  unsigned status = 0;
+  if (mariadb_get_infov(mysql, MARIADB_CONNECTION_SERVER_STATUS, &status)) return false;
+  return (status & SERVER_STATUS_AUTOCOMMIT) && !(status & SERVER_STATUS_IN_TRANS);
+}
+
 }  // namespace
 
 Error Session::makeError(unsigned code, const char* text) {
@@ -77,6 +85,17 @@ std::uint64_t Statement::execute(const std::vector<Parameter>& parameters) {
     throw session_.lastError(statement_);
   if (mysql_stmt_execute(statement_)) throw session_.lastError(statement_);
   return mysql_stmt_affected_rows(statement_);
+}
+
+std::uint64_t Statement::executeWrite(const std::vector<Parameter>& parameters) {
+  const bool alone = inAutocommit(session_.handle());
+  for (int attempt = 0;; ++attempt) {
+    try {
+      return execute(parameters);
+    } catch (const Error& error) {
+      if (error.code() != ER_LOCK_DEADLOCK || !alone || attempt == kDeadlockRetries) throw;
+    }
+  }
 }
 
 }  // namespace userdesk::mysql

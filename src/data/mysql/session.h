@@ -23,6 +23,9 @@ class Session {
 
   MYSQL* handle() const { return mysql_; }
   bool isLost() const { return lost_; }
+  // A node of a replicating cluster: only transactional tables are copied to the other nodes.
+  bool isClusterNode() const { return clusterNode_; }
+  void setClusterNode(bool node) { clusterNode_ = node; }
 
   // The error of the last failed call on the handle; marks the session lost when the server
   // has gone away, so the connection reports itself closed.
@@ -37,6 +40,7 @@ class Session {
 
   MYSQL* mysql_;
   bool lost_ = false;
+  bool clusterNode_ = false;
 };
 
 // A value for one placeholder (std::nullopt is NULL). Text is in the session's character set and
@@ -58,6 +62,10 @@ class Statement {
 
   // Binds the values to the placeholders in order, runs the statement; returns affected rows.
   std::uint64_t execute(const std::vector<Parameter>& parameters);
+  // Like execute, for a write that stands alone in autocommit: a deadlock (another session or
+  // cluster node changed the row first) undid this statement and nothing else, so it runs
+  // again, twice at most; its WHERE checks the values read, so a lost race then matches no row.
+  std::uint64_t executeWrite(const std::vector<Parameter>& parameters);
   std::uint64_t insertId() const { return mysql_stmt_insert_id(statement_); }
 
  private:

@@ -96,6 +96,31 @@ TEST_F(ConnectionTest, CompressionIsOffUnlessAskedForOrAutoOnARemoteServer) {
   }
 }
 
+TEST_F(ConnectionTest, ListedServersAreTriedInOrderUntilOneAnswers) {
+  // A missing socket and a closed port are skipped; the server that answers takes the session.
+  Connection connection;
+  connection.setConnectionString(
+      stringWith("Location=/nonexistent/mysqld.sock,127.0.0.1:1," + TestServer::socket()));
+  connection.open();
+  EXPECT_TRUE(connection.isOpen());
+  EXPECT_EQ(whoAmI(connection).second, "test");
+
+  // A refusal by a server that answered is final: the next one would refuse the same login.
+  Connection refused;
+  refused.setConnectionString(
+      stringWith("Password=wrong;Location=" + TestServer::socket() + ",/nonexistent/mysqld.sock"));
+  const Error error = connectError(refused);
+  EXPECT_EQ(error.kind(), ErrorKind::Server);
+  EXPECT_NE(std::string(error.what()).find("Access denied"), std::string::npos) << error.what();
+
+  // When none answers, the last failure is reported.
+  Connection none;
+  none.setConnectionString(stringWith("Location=/nonexistent/a.sock,/nonexistent/b.sock"));
+  const Error last = connectError(none);
+  EXPECT_EQ(last.kind(), ErrorKind::Client);
+  EXPECT_NE(std::string(last.what()).find("/nonexistent/b.sock"), std::string::npos) << last.what();
+}
+
 TEST_F(ConnectionTest, CallAndEventCredentialsReplaceThoseOfTheString) {
   Connection connection;
   connection.setConnectionString(stringWith("User ID=nobody;Password=wrong"));
@@ -155,6 +180,9 @@ TEST_F(ConnectionTest, FailuresCarryAClearDescriptionAfterTheConnectEvent) {
       {"bad compression", "Compression=fast", ErrorKind::Usage,
        "Compression \"fast\" is not one of \"off\", \"on\" or \"auto\""},
       {"unreadable string", "Extended Properties=\"open", ErrorKind::Usage, "no closing quote"},
+      {"empty server in a list", "Location=localhost,,localhost", ErrorKind::Usage,
+       "has an empty server"},
+      {"trailing comma", "Location=localhost,", ErrorKind::Usage, "has an empty server"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
