@@ -180,6 +180,7 @@ Connection& Connection::operator=(Connection&&) noexcept = default;
 
 void Connection::open(std::optional<std::string> userName, std::optional<std::string> password) {
   if (isOpen()) return;
+  const bool lost = session_ != nullptr;
   session_.reset();  // a session the server dropped is replaced
 
   // The connect event (the login step) comes first, whatever the string holds: a string this
@@ -208,12 +209,17 @@ void Connection::open(std::optional<std::string> userName, std::optional<std::st
   refuseNul(user, "user name", secret);
   refuseNul(secret, "password", secret);
 
-  // Each listed server in order; the first that answers and is ready takes the session.
+  // Each listed server in order; the first that answers and is ready takes the session. After a
+  // lost session the one that held it goes last: it has just failed.
   std::optional<Error> failure;
-  for (const Endpoint& endpoint : endpoints) {
+  const std::size_t first = lost ? (server_ + 1) % endpoints.size() : 0;
+  for (std::size_t i = 0; i < endpoints.size(); ++i) {
+    const std::size_t place = (first + i) % endpoints.size();
+    const Endpoint& endpoint = endpoints[place];
     try {
       session_ =
           connectTo(endpoint, user, secret, database, compresses(compression, endpoint), security);
+      server_ = place;
       wipe(secret);
       return;
     } catch (const Error& error) {
@@ -279,14 +285,13 @@ std::unique_ptr<Session> Connection::connectTo(const Endpoint& endpoint, const s
   // A cluster node serves only when it is synced with a quorum; its reads wait until every
   // commit the cluster has acknowledged is applied here, so open and refresh see them all.
   if (clusterNode(*session)) {
+    session->setClusterNode(true);
     const auto ready = queryValue(*session,
                                   "SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
                                   "WHERE VARIABLE_NAME = 'WSREP_READY'");
     if (ready.value_or("OFF") != "ON")
-      throw Error(ErrorKind::Server, "The cluster node is not ready for statements",
-                  ER_UNKNOWN_COM_ERROR);
+      throw Error(ErrorKind::Server, std::string(kNodeNotReady), ER_UNKNOWN_COM_ERROR);
     session->execute("SET SESSION wsrep_sync_wait = 1");
-    session->setClusterNode(true);
   }
   return session;
 }

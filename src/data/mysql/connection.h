@@ -31,8 +31,9 @@ using ConnectHandler = std::function<void(ConnectEvent&)>;
 //   Integrated Security="";
 //   Compression=<off | on | auto>   (default off; auto: compressed unless the server is local)
 // Several servers (the nodes of a cluster) are tried in order; one that cannot be reached or is
-// a cluster node without quorum or not synced is skipped. On a cluster node, reads wait for
-// every commit the cluster has acknowledged.
+// a cluster node without quorum or not synced is skipped. Reopening after the session was lost
+// starts at the server after the one that held it. On a cluster node, reads wait for every
+// commit the cluster has acknowledged.
 // The session speaks utf8mb4, counts found rows, not changed rows, as affected, and runs in strict
 // mode, so a value a column cannot hold is refused, never cut or replaced.
 class Connection {
@@ -87,6 +88,7 @@ class Connection {
   int commandTimeout_ = 30;
   ConnectHandler connectHandler_;
   std::unique_ptr<Session> session_;
+  std::size_t server_ = 0;  // the place in Location's list of the server holding the session
 };
 
 }  // namespace userdesk::mysql

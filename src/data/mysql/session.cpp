@@ -13,6 +13,11 @@ bool meansLostSession(unsigned code) {
          code == ER_SERVER_SHUTDOWN;
 }
 
+// Errors of a cluster node that has lost its quorum or is not synced with the cluster.
+bool meansNodeNotReady(unsigned code) {
+  return code == ER_UNKNOWN_COM_ERROR || code == ER_ERROR_DURING_COMMIT;
+}
+
 constexpr int kDeadlockRetries = 2;
 
 bool inAutocommit(MYSQL* mysql) {
@@ -27,6 +32,12 @@ Error Session::makeError(unsigned code, const char* text) {
   if (meansLostSession(code)) lost_ = true;
   const bool client = code >= CR_MIN_ERROR && code <= CR_MAX_ERROR;
   std::string description = text && *text ? text : "Unknown MySQL error " + std::to_string(code);
+  if (clusterNode_ && meansNodeNotReady(code)) {
+    // The node refuses every statement until it is back in a cluster with quorum: the session
+    // is as good as lost, and another node is worth trying.
+    lost_ = true;
+    description = std::string(kNodeNotReady) + " (" + description + ")";
+  }
   return Error(client ? ErrorKind::Client : ErrorKind::Server, description, code);
 }
 

@@ -13,6 +13,10 @@
 
 namespace userdesk::mysql {
 
+// What a cluster node that cannot serve says, whatever the server's own words.
+inline constexpr std::string_view kNodeNotReady =
+    "The cluster node has lost its quorum or is not synced with the cluster";
+
 // Owns one MYSQL handle. Builds every error of a failed call in one place.
 class Session {
  public:
@@ -28,7 +32,8 @@ class Session {
   void setClusterNode(bool node) { clusterNode_ = node; }
 
   // The error of the last failed call on the handle; marks the session lost when the server
-  // has gone away, so the connection reports itself closed.
+  // has gone away or is a cluster node that stopped serving, so the connection reports itself
+  // closed.
   Error lastError();
   Error lastError(MYSQL_STMT* statement);
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <functional>
@@ -12,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "data/mysql/connection.h"
@@ -29,6 +32,8 @@ std::vector<std::string> nodePorts() {
     if (!port.empty()) ports.push_back(port);
   return ports;
 }
+
+constexpr std::string_view kNodeNotReady = "The cluster node has lost its quorum";
 
 std::string stringFor(const std::string& location) {
   return "Provider=MySqlProv.3.0;Data Source=test;Integrated Security=\"\";Password=\"\";"
@@ -77,8 +82,65 @@ class ClusterTest : public ::testing::Test {
     for (std::size_t i = 0; i < ports.size(); ++i) EXPECT_EQ(rowsOn(i), expected) << "node " << i;
   }
 
+  // Every node, starting with `first` and going on in order.
+  std::string locationFrom(std::size_t first) const {
+    std::string location;
+    for (std::size_t i = 0; i < ports.size(); ++i)
+      location += (i ? "," : "") + std::string("127.0.0.1:") + ports[(first + i) % ports.size()];
+    return location;
+  }
+
+  // Runs scripts/cluster with the arguments; returns its exit status.
+  int cluster(const std::string& arguments) const {
+    return std::system((std::string(script) + " " + arguments + " >/dev/null").c_str());
+  }
+
+  // One status value of a node, read by the cluster script's own client.
+  std::string statusOf(std::size_t index, const std::string& name) const {
+    const std::string command = std::string(script) + " sql " + std::to_string(index + 1) +
+                                " -N -e \"SHOW STATUS LIKE '" + name + "'\" 2>/dev/null";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[256];
+      while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+      pclose(pipe);
+    }
+    const std::size_t tab = out.find('\t');
+    return tab == std::string::npos ? "" : out.substr(tab + 1, out.find('\n') - tab - 1);
+  }
+
+  // Cuts the node off from the others (or lets it back); true once it is out of (or back in)
+  // a cluster with quorum.
+  bool isolate(std::size_t index, bool apart) const {
+    const std::string value = apart ? "1" : "0";
+    if (cluster("sql " + std::to_string(index + 1) +
+                " -e \"SET GLOBAL wsrep_provider_options='gmcast.isolate=" + value + "'\"") != 0)
+      return false;
+    const std::string size = apart ? "1" : std::to_string(ports.size());
+    for (int wait = 0; wait < 600; ++wait) {
+      if (statusOf(index, "wsrep_ready") == (apart ? "OFF" : "ON") &&
+          statusOf(index, "wsrep_cluster_size") == size)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  // Brings a node back however the test ends, so the next test finds the whole cluster.
+  struct RejoinOnExit {
+    const ClusterTest& test;
+    std::size_t index;
+    ~RejoinOnExit() { EXPECT_TRUE(test.isolate(index, false)) << "node did not rejoin"; }
+  };
+  struct RestartOnExit {
+    const ClusterTest& test;
+    std::size_t index;
+    ~RestartOnExit() { EXPECT_EQ(test.cluster("start " + std::to_string(index + 1)), 0); }
+  };
+
   std::vector<std::string> ports;
   std::deque<Connection> connections;
+  const char* script = std::getenv("USERDESK_TEST_CLUSTER_SCRIPT");
 };
 
 // Runs two writes at once, one on each of two nodes; returns what each raised (or nothing).
@@ -102,7 +164,7 @@ std::pair<std::optional<ErrorKind>, std::optional<ErrorKind>> race(
 }
 
 TEST_F(ClusterTest, TwoNodesRacingOnOneRowExactlyOneWins) {
-  for (int round = 1; round <= 15; ++round) {
+  for (int round = 1; round <= 40; ++round) {
     SCOPED_TRACE(round);
     Recordset one = Recordset::openTable(node(0), "cluster_rows");
     Recordset two = Recordset::openTable(node(1), "cluster_rows");
@@ -137,14 +199,29 @@ TEST_F(ClusterTest, EditsOfDifferentColumnsOnTwoNodesAreBothStored) {
 }
 
 TEST_F(ClusterTest, DeleteAgainstUpdateLeavesOneOutcomeOnEveryNode) {
-  Recordset one = Recordset::openTable(node(0), "cluster_rows");
-  Recordset two = Recordset::openTable(node(1), "cluster_rows");
-  two.setValue(static_cast<std::size_t>(two.columnIndex("a")), "7");
-  auto [deleted, updated] = race([&] { one.deleteCurrent(); }, [&] { two.update(); });
-  // The delete checks only the key, so it wins either way; the update conflicts or is undone.
-  EXPECT_FALSE(deleted.has_value());
-  if (updated) EXPECT_EQ(*updated, ErrorKind::Conflict);
-  expectEveryNodeHolds({});
+  for (int round = 1; round <= 10; ++round) {
+    SCOPED_TRACE(round);
+    if (round > 1) node(0).execute("INSERT INTO cluster_rows (a, b) VALUES (0, 0)");
+    Recordset one = Recordset::openTable(node(0), "cluster_rows");
+    Recordset two = Recordset::openTable(node(1), "cluster_rows");
+    ASSERT_EQ(one.recordCount(), 1u);
+    const std::string id(one.valueAt(0, 0).value_or(""));
+    two.setValue(static_cast<std::size_t>(two.columnIndex("a")), "7");
+    auto [deleted, updated] = race([&] { one.deleteCurrent(); }, [&] { two.update(); });
+    if (!deleted) {
+      // The row is gone: an update that came second found nothing to change.
+      if (updated) {
+        EXPECT_EQ(*updated, ErrorKind::Conflict);
+      }
+      expectEveryNodeHolds({});
+    } else {
+      // A delete that checks the values read loses to an update that came first.
+      EXPECT_EQ(*deleted, ErrorKind::Conflict);
+      EXPECT_FALSE(updated.has_value());
+      expectEveryNodeHolds({id + ":7:0"});
+      node(0).execute("DELETE FROM cluster_rows");
+    }
+  }
 }
 
 TEST_F(ClusterTest, InsertsFromTwoNodesAllArriveWithDistinctIds) {
@@ -184,18 +261,78 @@ TEST_F(ClusterTest, ATableThatDoesNotReplicateIsRefusedOnOpen) {
   node(0).execute("DROP TABLE cluster_local");
 }
 
-TEST_F(ClusterTest, ConnectingSkipsAStoppedNode) {
-  const char* script = std::getenv("USERDESK_TEST_CLUSTER_SCRIPT");
-  if (!script || ports.size() < 3) GTEST_SKIP() << "no cluster script";
-  const std::string last = std::to_string(ports.size());
-  ASSERT_EQ(std::system((std::string(script) + " stop " + last).c_str()), 0);
+TEST_F(ClusterTest, AStoppedNodeIsSkippedAndAPendingEditIsStoredOnTheNext) {
+  if (!script) GTEST_SKIP() << "no cluster script";
+  const std::size_t last = ports.size() - 1;
+  // Listed first, the last node takes the session; the next listed is the first node.
   Connection connection;
-  connection.setConnectionString(
-      stringFor("127.0.0.1:" + ports.back() + ",127.0.0.1:" + ports.front()));
+  connection.setConnectionString(stringFor(locationFrom(last)));
   connection.open();
   Recordset rows = Recordset::openTable(connection, "cluster_rows");
-  EXPECT_EQ(rows.recordCount(), 1u);
-  EXPECT_EQ(std::system((std::string(script) + " start " + last).c_str()), 0);
+  const std::string id(rows.valueAt(0, 0).value_or(""));
+  rows.setValue(static_cast<std::size_t>(rows.columnIndex("a")), "7");
+
+  ASSERT_EQ(cluster("stop " + std::to_string(last + 1)), 0);
+  const RestartOnExit restart(*this, last);
+  try {
+    rows.update();
+    ADD_FAILURE() << "posted to a stopped node";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.kind(), ErrorKind::Client) << error.what();
+  }
+  EXPECT_FALSE(connection.isOpen());
+  EXPECT_TRUE(rows.hasPendingChange());
+  // Opening again goes on to the next node, where the pending edit is stored.
+  connection.open();
+  rows.update();
+  EXPECT_FALSE(rows.hasPendingChange());
+  for (std::size_t i = 0; i < last; ++i)
+    EXPECT_EQ(rowsOn(i), std::vector<std::string>{id + ":7:0"});
+
+  // A new connection that lists the stopped node first moves on as well.
+  Connection fresh;
+  fresh.setConnectionString(stringFor(locationFrom(last)));
+  fresh.open();
+  EXPECT_EQ(Recordset::openTable(fresh, "cluster_rows").valueAt(0, 1), "7");
+}
+
+TEST_F(ClusterTest, ANodeWithoutQuorumGivesAClearErrorAndNoHealthySession) {
+  if (!script) GTEST_SKIP() << "no cluster script";
+  const std::size_t lone = ports.size() - 1;
+  Recordset rows = Recordset::openTable(node(lone), "cluster_rows");
+  rows.setValue(static_cast<std::size_t>(rows.columnIndex("a")), "5");
+
+  // Cut off from the others, the node is a minority of one: it keeps accepting logins but
+  // refuses statements.
+  {
+    const RejoinOnExit rejoin(*this, lone);
+    ASSERT_TRUE(isolate(lone, true));
+    try {
+      rows.update();
+      ADD_FAILURE() << "posted without quorum";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(kNodeNotReady, 0), 0u) << error.what();
+    }
+    EXPECT_FALSE(connections[lone].isOpen());
+    EXPECT_TRUE(rows.hasPendingChange());
+
+    Connection alone;
+    alone.setConnectionString(stringFor("127.0.0.1:" + ports[lone]));
+    try {
+      alone.open();
+      ADD_FAILURE() << "a session on a node without quorum";
+    } catch (const Error& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(kNodeNotReady, 0), 0u) << error.what();
+    }
+    EXPECT_FALSE(alone.isOpen());
+
+    // Listed before a healthy node, it is passed over.
+    Connection listed;
+    listed.setConnectionString(stringFor(locationFrom(lone)));
+    listed.open();
+    EXPECT_EQ(Recordset::openTable(listed, "cluster_rows").valueAt(0, 1), "0");
+  }
+  expectEveryNodeHolds({std::string(rows.valueAt(0, 0).value_or("")) + ":0:0"});
 }
 
 }  // namespace
