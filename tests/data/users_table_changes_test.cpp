@@ -38,7 +38,9 @@ TEST_F(UsersTableChangesTest, PostThatCannotBeReadBackIsStillAPost) {
       errorOf([&] { table.post(); }).rfind("The row was stored but could not be read back", 0), 0u);
   EXPECT_EQ(table.state(), DataSetState::Browse);
   EXPECT_EQ(table.recordCount(), 4);
-  EXPECT_EQ(id->asText(), "4");  // the key the INSERT itself reported
+  // The key the INSERT itself reported (whatever its step: a cluster does not count by one).
+  const std::string added = scalar("SELECT id FROM users WHERE number = 'A9'");
+  EXPECT_EQ(id->asText().toStdString(), added);
   EXPECT_EQ(name->asText(), "新人");
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM users"), "4");
 
@@ -47,7 +49,7 @@ TEST_F(UsersTableChangesTest, PostThatCannotBeReadBackIsStillAPost) {
   EXPECT_FALSE(errorOf([&] { table.post(); }).empty());
   EXPECT_EQ(table.state(), DataSetState::Browse);
   EXPECT_EQ(name->asText(), "舊人");
-  EXPECT_EQ(scalar("SELECT name FROM users WHERE id = 4"), "舊人");
+  EXPECT_EQ(scalar("SELECT name FROM users WHERE id = " + added), "舊人");
   admin.exec("DROP USER " + user);
 }
 

@@ -76,7 +76,7 @@ class TestRecordGridKeys : public QObject {
     const QString e = QStringLiteral("edit");
     const QString stored3 = QStringLiteral("id = 3 AND name = 'N03'");
     const QString changed3 = QStringLiteral("id = 3 AND name = 'Changed'");
-    const QString added = QStringLiteral("number = 'NEW' AND id = 41");
+    const QString added = QStringLiteral("number = 'NEW' AND id IS NOT NULL");
 
     // Up and Down, at the ends and on new rows.
     QTest::newRow("down") << "browse" << 1 << 0 << +Qt::Key_Down << none << b << 2 << 1 << 0 << 40

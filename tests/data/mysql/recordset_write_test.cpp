@@ -63,15 +63,26 @@ TEST_F(RecordsetWriteTest, InsertGivesOnlySetColumnsAndReadsTheRowBack) {
   rows.setValue(2, "新人");
   rows.update();
   EXPECT_FALSE(rows.isAdding());
-  EXPECT_EQ(stored()[3], row({"4", "A4", "新人", {}, "1", {}}));
-  EXPECT_EQ(current(rows), stored()[3]);  // id and the default show at once
-  EXPECT_EQ(rows.recordNumber(), 2u);     // it stands where it was added
+  // The id is whatever the server gave (a cluster steps ids by its size): it and the default
+  // show at once, and they are the stored row's.
+  const SqlRow added = current(rows);
+  ASSERT_TRUE(added[0].has_value());
+  EXPECT_EQ(added, row({added[0], "A4", "新人", {}, "1", {}}));
+  EXPECT_EQ(db.sql().rows("SELECT * FROM users WHERE id = " + *added[0]),
+            std::vector<SqlRow>{added});
+  EXPECT_EQ(rows.recordNumber(), 2u);  // it stands where it was added
   EXPECT_EQ(rows.recordCount(), 4u);
   EXPECT_EQ(rows.valueAt(2, 1), "A2");
 
   rows.addNew();  // nothing set: still a row, all server defaults
   rows.update();
-  EXPECT_EQ(stored()[4], row({"5", {}, {}, {}, "1", {}}));
+  const SqlRow blank = current(rows);
+  ASSERT_TRUE(blank[0].has_value());
+  EXPECT_NE(blank[0], added[0]);
+  EXPECT_EQ(blank, row({blank[0], {}, {}, {}, "1", {}}));
+  EXPECT_EQ(db.sql().rows("SELECT * FROM users WHERE id = " + *blank[0]),
+            std::vector<SqlRow>{blank});
+  EXPECT_EQ(stored().size(), 5u);
   EXPECT_EQ(rows.recordNumber(), 5u);
 }
 
