@@ -49,11 +49,12 @@ void TApplication::installDataHooks() {
   userdesk::setLoginPrompt([this](const QString& componentName, const QString& connectionString,
                                   QString& userName, QString& password) {
     if (terminating_) return false;  // the program is ending: the attempt counts as cancelled
-    const auto credentials =
+    auto credentials =
         TLoginDialog::login(userdesk::toText(componentName), userdesk::toText(connectionString));
     if (!credentials) return false;
     userName = userdesk::toQString(credentials->userName);
-    password = userdesk::toQString(credentials->password);
+    // Handed over, not copied: the caller wipes the one buffer the password lives in.
+    password = std::move(credentials->password);
     return true;
   });
 }

@@ -7,6 +7,9 @@
 
 #include <QGuiApplication>
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +38,14 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext& context,
   lastResortExit(__builtin_return_address(0));
 }
 
+// The login password passes through this process's memory: no core dump may carry it off, and
+// no other process of the same user may attach to read it.
+void forbidCoreDumps() {
+  const rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
 bool canShowBox() {
   return QGuiApplication::instance() && !QGuiApplication::platformName().isEmpty() &&
          QGuiApplication::platformName() != QLatin1String("offscreen") &&
@@ -55,6 +66,7 @@ void lastResortExit(const void* address) {
 }
 
 Platform::Platform(int /*argc*/, char** argv) {
+  forbidCoreDumps();
   std::setlocale(LC_ALL, "");
   // The window scales itself to the screen resolution; the toolkit must not scale it again.
   if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))

@@ -7,17 +7,9 @@
 #include "data/hooks.h"
 #include "data/mysql/connection.h"
 #include "data/mysql/error.h"
+#include "data/secret.h"
 
 namespace userdesk {
-
-namespace {
-
-void wipe(QString& secret) {
-  secret.fill(QChar(u'\0'));
-  secret.clear();
-}
-
-}  // namespace
 
 const QString TADOConnection::kDefaultConnectionString = QStringLiteral(
     "Provider=MySqlProv.3.0;Data Source=test;Integrated Security=\"\";Password=\"\";"
@@ -95,7 +87,7 @@ void TADOConnection::open() {
       event.cancel = true;
     } else {
       event.userName = user.toStdString();
-      event.password = password.toStdString();
+      event.password = takeUtf8Secret(password);
     }
     wipe(user);
     wipe(password);

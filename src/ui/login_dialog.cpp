@@ -1,5 +1,6 @@
 #include "ui/login_dialog.h"
 
+#include "data/secret.h"
 #include "ui/bevel_panel.h"
 #include "ui/window_frame.h"
 
@@ -146,10 +147,14 @@ void TLoginDialog::fitDatabaseName() {
 std::optional<userdesk::ui::LoginCredentials> TLoginDialog::execute() {
   std::optional<userdesk::ui::LoginCredentials> credentials;
   if (exec() == QDialog::Accepted)
-    credentials = userdesk::ui::LoginCredentials{userdesk::toText(userName_->text()),
-                                                 userdesk::toText(password_->text())};
+    credentials =
+        userdesk::ui::LoginCredentials{userdesk::toText(userName_->text()), password_->text()};
   userName_->clear();
-  password_->clear();
+  // The text shares the edit's buffer; once the edit lets go (setText also drops its undo
+  // steps), the credentials hold it alone, or after Cancel nobody does and it is wiped here.
+  QString typed = password_->text();
+  password_->setText(QString());
+  userdesk::wipe(typed);
   return credentials;
 }
 

@@ -18,10 +18,11 @@ namespace userdesk::ui {
 // case) up to the next ";", or to the end when no ";" follows; empty without "User ID=".
 QString proposedUserName(QStringView connectionString);
 
-// What the user typed into the login dialog, for one connect attempt only.
+// What the user typed into the login dialog, for one connect attempt only. The password is the
+// edit's own text, never converted: the holder that uses it last wipes it (data/secret.h).
 struct LoginCredentials {
   Text userName;
-  Text password;
+  QString password;
 };
 
 }  // namespace userdesk::ui
@@ -37,7 +38,8 @@ class TLoginDialog : public QDialog {
   ~TLoginDialog() override;
 
   // Shows the dialog modally; the credentials after OK, none after Cancel. The edit boxes are
-  // emptied before it returns, so the dialog keeps no credentials.
+  // emptied before it returns and a password left with nobody else is overwritten, so the
+  // dialog keeps no credentials.
   std::optional<userdesk::ui::LoginCredentials> execute();
 
   // Runs a dialog for one connect attempt.

@@ -240,7 +240,7 @@ class TestLoginDialog : public QObject {
     QCOMPARE(credentials.has_value(), accepted);
     if (accepted) {
       QCOMPARE(credentials->userName, QByteArray("root"));
-      QCOMPARE(credentials->password, QByteArray("s3cret"));
+      QCOMPARE(credentials->password, QStringLiteral("s3cret"));
     }
     QVERIFY(userName->text().isEmpty());
     QVERIFY(password->text().isEmpty());
@@ -256,7 +256,7 @@ class TestLoginDialog : public QObject {
     const auto credentials = TLoginDialog::login("ADOConnection1", kDefaultConnectionString);
     QVERIFY(credentials.has_value());
     QCOMPARE(credentials->userName, QByteArray("root"));
-    QCOMPARE(credentials->password, QByteArray(""));
+    QCOMPARE(credentials->password, QString());
   }
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 
 #include <mysqld_error.h>
 
@@ -25,9 +26,9 @@ namespace {
 
 constexpr unsigned kClientTimeoutGrace = 2;
 
-// Overwrites a secret before its memory is released.
+// Overwrites a secret before its memory is released; unlike a plain fill, never optimised away.
 void wipe(std::string& secret) {
-  std::fill(secret.begin(), secret.end(), '\0');
+  if (!secret.empty()) explicit_bzero(secret.data(), secret.size());
   secret.clear();
 }
 
@@ -152,6 +153,12 @@ void refuseNul(const std::string& credential, const char* what, std::string& sec
   throw Error(ErrorKind::Usage, std::string("The ") + what + " must not contain a NUL character");
 }
 
+// The client library keeps its own copy of the password for the whole session, for a reconnect
+// or a change of user that this layer never asks for: overwritten, it cannot be found later.
+void forgetSessionPassword(MYSQL* mysql) {
+  if (mysql->passwd) explicit_bzero(mysql->passwd, std::strlen(mysql->passwd));
+}
+
 bool isLoopback(const Endpoint& endpoint) {
   if (!endpoint.socket.empty()) return true;
   const std::string& host = endpoint.host;
@@ -268,6 +275,7 @@ std::unique_ptr<Session> Connection::connectTo(const Endpoint& endpoint, const s
       database.empty() ? nullptr : database.c_str(), endpoint.port,
       endpoint.socket.empty() ? nullptr : endpoint.socket.c_str(), CLIENT_FOUND_ROWS);
   if (!connected) throw TransportSecurity::explainConnectError(session->lastError());
+  forgetSessionPassword(mysql);
   security.checkSession(mysql);
   // Strict mode: a value the column cannot hold (too long, out of range, a character outside
   // its character set) fails the statement instead of being cut, clamped or replaced by "?".
