@@ -175,6 +175,49 @@ class TestDetailEditors : public QObject {
     QCOMPARE(stored(1, column), SqlValue(shown.toStdString()));
   }
 
+  void hostileTextIsStoredAsShown_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("input");
+    QTest::newRow("number: quotes and a statement typed")
+        << u"DBEdit1"_qs << u"type"_qs << u"x'); DROP TABLE users; --"_qs;
+    QTest::newRow("name: backslashes and double quotes typed")
+        << u"DBEdit2"_qs << u"type"_qs << u"\\\"\\'\\"_qs;
+    QTest::newRow("password: LIKE wildcards typed") << u"DBEdit3"_qs << u"type"_qs << u"%_%\\%"_qs;
+    QTest::newRow("name: characters outside the basic plane typed")
+        << u"DBEdit2"_qs << u"type"_qs << u"😀𠀀a"_qs;
+    QTest::newRow("number: control characters pasted")
+        << u"DBEdit1"_qs << u"paste"_qs << u"a\tb\u0001c\u001bd\u007f"_qs;
+    QTest::newRow("number: line breaks pasted") << u"DBEdit1"_qs << u"paste"_qs << u"one\r\ntwo"_qs;
+  }
+
+  // Text an attacker would try reaches the server exactly as the edit shows it; what the edit
+  // takes from typing is all that was typed.
+  void hostileTextIsStoredAsShown() {
+    QFETCH(QString, edit);
+    QFETCH(QString, how);
+    QFETCH(QString, input);
+    TDBEdit* control = window().findChild<TDBEdit*>(edit);
+    focus(control);
+    QTest::keyClick(control, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(control, Qt::Key_Delete);
+    if (how == u"type") {
+      type(control, input);
+      QCOMPARE(control->text(), input);
+    } else {
+      QGuiApplication::clipboard()->setText(input);
+      QTest::keyClick(control, Qt::Key_V, Qt::ControlModifier);
+      QVERIFY(!control->text().isEmpty());
+    }
+    const QString shown = control->text();
+    click(NavigateButton::nbPost);
+    QVERIFY2(fixture_->errors.isEmpty(), qPrintable(fixture_->errors.join(u'\n')));
+    QCOMPARE(table().state(), DataSetState::Browse);
+    QCOMPARE(stored(1, control->dataField()), SqlValue(shown.toStdString()));
+    QCOMPARE(control->text(), shown);
+    QCOMPARE(database_->sql().scalar("SELECT COUNT(*) FROM users"), SqlValue("2"));
+  }
+
   // Pasting into the middle keeps the text around it and takes what fits of the clipboard.
   void pasteIntoTheMiddleTakesWhatFits() {
     TDBEdit* name = window().DBEdit2;
