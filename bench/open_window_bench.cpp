@@ -130,7 +130,7 @@ bench::Figures openProgram() {
                                [table] { return table->recordCount() > 0; });
         window->show();
       },
-      [&] { return window && window->ADOTable1->isActive(); });
+      [&] { return window && window->ADOTable1->isActive() && !window->ADOTable1->isReading(); });
   figures[Rows] = window->ADOTable1->recordCount();
   return figures;
 }

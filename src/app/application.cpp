@@ -7,6 +7,7 @@
 #include "data/exceptions.h"
 #include "data/hooks.h"
 #include "ui/login_dialog.h"
+#include "ui/read_progress.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -57,12 +58,14 @@ void TApplication::installDataHooks() {
     password = std::move(credentials->password);
     return true;
   });
+  userdesk::setReadWait(&userdesk::ui::waitForRowsWithEvents);
 }
 
 TApplication::~TApplication() {
   shutdown();
   userdesk::setErrorReporter(nullptr);
   userdesk::setLoginPrompt(nullptr);
+  userdesk::setReadWait(nullptr);
   Application = nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "data/ado_table.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 #include "data/ado_connection.h"
@@ -20,9 +22,20 @@ const char* const kNotEditing = "Dataset not in edit or insert mode";
 const char* const kReadOnly = "Cannot modify a read-only dataset";
 const char* const kEmpty = "Cannot perform this operation on an empty dataset";
 
+std::chrono::nanoseconds readSliceTime = TADOTable::kDefaultReadSlice;
+
 }  // namespace
 
-TADOTable::TADOTable(QObject* owner) : TComponent(owner) {}
+void TADOTable::setReadSlice(std::chrono::nanoseconds slice) {
+  readSliceTime = slice;
+}
+
+const char* const TADOTable::kReadCancelled = "Reading the rows was cancelled; the table is closed";
+
+TADOTable::TADOTable(QObject* owner) : TComponent(owner) {
+  readTimer_.setInterval(0);
+  connect(&readTimer_, &QTimer::timeout, this, &TADOTable::readInBackground);
+}
 
 TADOTable::~TADOTable() {
   closeCursor();
@@ -230,7 +243,7 @@ void TADOTable::open() {
   connection_->open();
   try {
     recordset_ = std::make_unique<mysql::Recordset>(
-        mysql::Recordset::openTable(connection_->handle(), tableName_.toStdString()));
+        mysql::Recordset::startTable(connection_->handle(), tableName_.toStdString()));
   } catch (const mysql::Error& error) {
     raiseDataAccessError(error);
   }
@@ -240,6 +253,7 @@ void TADOTable::open() {
     closeCursor();
     throw;
   }
+  readSlice(readSliceTime);
   cache_.clear();
   current_ = recordCount() > 0 ? 0 : -1;
   bof_ = true;
@@ -247,6 +261,103 @@ void TADOTable::open() {
   changeState(DataSetState::Browse);
   notify(DataEvent::StateChanged);
   notify(DataEvent::DataSetChanged);
+  if (isReading()) readTimer_.start();
+  emit readProgress();
+}
+
+// --- reading ------------------------------------------------------------------------------
+
+bool TADOTable::isReading() const {
+  return recordset_ && recordset_->isReading();
+}
+
+qint64 TADOTable::estimatedRowCount() const {
+  return recordset_ ? static_cast<qint64>(recordset_->estimatedRowCount()) : 0;
+}
+
+bool TADOTable::readSlice(std::chrono::steady_clock::duration budget) {
+  try {
+    return recordset_->fetchSome(budget);
+  } catch (const mysql::Error& error) {
+    // Part of the rows is not the table: the open or refresh fails as a whole.
+    const bool wasActive = isActive();
+    closeCursor();
+    if (wasActive) notify(DataEvent::StateChanged);
+    emit readProgress();
+    raiseDataAccessError(error);
+  }
+}
+
+void TADOTable::afterSlice(int rowsBefore) {
+  if (!isReading()) readTimer_.stop();
+  if (recordCount() > rowsBefore && state_ == DataSetState::Browse && current_ < 0) {
+    // The first rows of a table that looked empty: the first one becomes current.
+    current_ = 0;
+    bof_ = true;
+    eof_ = false;
+    notify(DataEvent::DataSetChanged);
+  } else if (recordCount() > rowsBefore) {
+    notify(DataEvent::RowsAdded);
+  }
+  emit readProgress();
+}
+
+void TADOTable::readInBackground() {
+  if (waiting_) return;  // the waiting operation reads meanwhile
+  if (!isReading()) {
+    readTimer_.stop();
+    return;
+  }
+  const int before = recordCount();
+  try {
+    readSlice(readSliceTime);
+  } catch (...) {
+    // Reported once the state is settled, and not from inside the timer.
+    QMetaObject::invokeMethod(
+        this, [this, error = std::current_exception()] { reportError(error, this); },
+        Qt::QueuedConnection);
+    return;
+  }
+  afterSlice(before);
+}
+
+void TADOTable::waitForRows() {
+  if (!isReading() || waiting_) return;
+  QPointer<TADOTable> self(this);
+  waiting_ = true;
+  emit readProgress();
+  bool cancelled = false;
+  try {
+    for (;;) {
+      const int before = recordCount();
+      const bool done = readSlice(readSliceTime);
+      afterSlice(before);
+      if (done) break;
+      if (const ReadWait& wait = readWait(); wait && !wait(*this)) {
+        cancelled = true;
+        break;
+      }
+      if (!self) throw EAbort(Text());  // the window went away meanwhile
+      if (!isReading()) break;
+    }
+  } catch (...) {
+    if (self) waiting_ = false;
+    throw;
+  }
+  waiting_ = false;
+  if (cancelled) {
+    cancelReading();
+    fail(kReadCancelled);
+  }
+  emit readProgress();
+}
+
+void TADOTable::cancelReading() {
+  if (!isReading()) return;
+  recordset_->cancelReading();
+  closeCursor();
+  notify(DataEvent::StateChanged);
+  emit readProgress();
 }
 
 std::vector<int> TADOTable::matchColumns(const std::vector<mysql::Column>& columns) const {
@@ -268,6 +379,7 @@ void TADOTable::bindFields(const std::vector<int>& columns) {
 }
 
 void TADOTable::closeCursor() {
+  readTimer_.stop();
   for (TField* field : fields_) field->unbind();
   recordset_.reset();
   cache_.clear();
@@ -299,6 +411,7 @@ void TADOTable::first() {
 
 void TADOTable::last() {
   checkBrowseMode();
+  waitForRows();
   moveTo(rowCount() - 1, isEmpty(), true);
 }
 
@@ -312,6 +425,7 @@ void TADOTable::prior() {
 
 int TADOTable::moveBy(int distance) {
   checkBrowseMode();
+  if (distance > 0 && current_ + distance >= recordCount()) waitForRows();
   if (isEmpty()) {
     moveTo(-1, true, true);
     return 0;
@@ -325,6 +439,7 @@ int TADOTable::moveBy(int distance) {
 
 void TADOTable::setRecNo(int number) {
   checkBrowseMode();
+  if (number > recordCount()) waitForRows();
   if (number == recNo()) return;
   try {
     recordset_->setRecordNumber(static_cast<std::size_t>(std::max(number, 0)));
@@ -371,6 +486,7 @@ void TADOTable::edit() {
 void TADOTable::startInsert(InsertPlace place) {
   checkActive();
   checkBrowseMode();
+  waitForRows();
   checkCanModify();
   // Insert: before the current row (the one the browse check left current); append: at the end.
   const int at = place == InsertPlace::BeforeCurrent ? std::max(current_, 0) : recordCount();
@@ -425,6 +541,7 @@ std::exception_ptr TADOTable::writePending() {
 
 void TADOTable::post() {
   if (!isEditing(state_)) fail(kNotEditing);
+  waitForRows();
   updateRecord();
   std::exception_ptr notReadBack;
   if (state_ == DataSetState::Insert || isModified()) notReadBack = writePending();
@@ -461,6 +578,7 @@ void TADOTable::deleteRecord() {
     return;
   }
   if (isEmpty()) fail(kEmpty);
+  waitForRows();
   try {
     recordset_->cancelUpdate();
     recordset_->setRecordNumber(static_cast<std::size_t>(current_) + 1);
@@ -479,12 +597,13 @@ void TADOTable::deleteRecord() {
 
 void TADOTable::refresh() {
   checkBrowseMode();
+  waitForRows();
   // The fields are bound again by name: another client may have changed the table's columns.
   // A bound column gone or of another type fails as the open would, keeping the rows held.
   std::vector<int> columns;
   try {
     if (current_ >= 0) recordset_->setRecordNumber(static_cast<std::size_t>(current_) + 1);
-    recordset_->requery(
+    recordset_->startRequery(
         [&](const std::vector<mysql::Column>& fetched) { columns = matchColumns(fetched); });
   } catch (const mysql::Error& error) {
     rereadRows();  // what is shown is read again, also after a failure
@@ -494,6 +613,9 @@ void TADOTable::refresh() {
     throw;
   }
   bindFields(columns);
+  // The old rows are gone; rows read again are converted again.
+  cache_.clear();
+  waitForRows();
   rereadRows();
 }
 

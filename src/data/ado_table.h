@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -94,6 +96,27 @@ class TADOTable : public TComponent {
   // Asks the controls to hand over pending input; only in edit or insert state.
   void updateRecord();
 
+  // --- reading the rows ----------------------------------------------------------------
+  // True while the rows of an open or a refresh are still arriving. The rows read so far are
+  // shown and can be browsed and edited; what needs every row (last, going beyond the rows
+  // read, insert, post, delete, refresh) first waits for the rest.
+  bool isReading() const;
+  // True while an operation waits for the rest of the rows.
+  bool isWaitingForRows() const { return waiting_; }
+  // The server's estimate of the rows when the read started; 0 when it gave none.
+  qint64 estimatedRowCount() const;
+  // Reads the rest of the rows now, calling the read-wait hook between slices. When the hook
+  // cancels, the table closes and the wait fails; so does a failed read.
+  void waitForRows();
+  // Stops a running read: the table closes, since the rows read so far are not the table.
+  void cancelReading();
+  static const char* const kReadCancelled;
+  // How long one slice of a read may run: short enough that the event loop never stalls
+  // long, long enough that the first slice brings the first page. 0 reads the least a slice
+  // can (a few hundred rows).
+  static constexpr std::chrono::milliseconds kDefaultReadSlice{25};
+  static void setReadSlice(std::chrono::nanoseconds slice);
+
   // --- rows shown, for data links ------------------------------------------------------
   int rowCount() const;
   // -1 when there is no current row.
@@ -120,6 +143,10 @@ class TADOTable : public TComponent {
   void removeDataSource(TDataSource* source);
   // Called by a data link whose window changed: buffers outside every window are let go.
   void releaseUnusedBuffers() const;
+
+ signals:
+  // Rows of a running read arrived, or the read ended (isReading() tells which).
+  void readProgress();
 
  private:
   struct Slot {
@@ -160,6 +187,12 @@ class TADOTable : public TComponent {
   void bindFields(const std::vector<int>& columns);
   void moveTo(int row, bool bofAtStart, bool eofAtEnd);
   void closeCursor();
+  // One slice of the running read from the event loop.
+  void readInBackground();
+  // Reads one slice; returns true when the read is complete. A failed read closes the table
+  // and throws.
+  bool readSlice(std::chrono::steady_clock::duration budget);
+  void afterSlice(int rowsBefore);
 
   TADOConnection* connection_ = nullptr;
   QString tableName_;
@@ -177,6 +210,8 @@ class TADOTable : public TComponent {
   bool eof_ = false;
   std::optional<PendingRow> pending_;
   mutable std::unordered_map<int, RowBuffer> cache_;  // cursor row -> converted values
+  QTimer readTimer_;
+  bool waiting_ = false;
 };
 
 }  // namespace userdesk

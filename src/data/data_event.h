@@ -16,6 +16,7 @@ enum class DataEvent {
   FieldChanged,     // a field of the current row changed (the field comes with it)
   UpdateRecord,     // hand over pending input now
   CheckBrowseMode,  // a browse check is running
+  RowsAdded,        // more rows of a running read arrived after the last one
 };
 
 }  // namespace userdesk

@@ -159,6 +159,9 @@ void TDataLink::dispatch(DataEvent event, TField* field, int info) {
     case DataEvent::CheckBrowseMode:
       checkBrowseMode();
       break;
+    case DataEvent::RowsAdded:
+      rowsAdded();
+      break;
   }
 }
 

@@ -91,6 +91,8 @@ class TDataLink {
   virtual void updateData() {}
   // A browse check is about to post or cancel.
   virtual void checkBrowseMode() {}
+  // Rows of a running read arrived after the last row; the rows shown did not change.
+  virtual void rowsAdded() {}
 
  private:
   friend class TDataSource;

@@ -33,4 +33,19 @@ void reportError(const std::exception_ptr& error, QObject* sender) {
   errorReporterHook()(error, sender);
 }
 
+namespace {
+ReadWait& readWaitHook() {
+  static ReadWait hook;
+  return hook;
+}
+}  // namespace
+
+void setReadWait(ReadWait wait) {
+  readWaitHook() = std::move(wait);
+}
+
+const ReadWait& readWait() {
+  return readWaitHook();
+}
+
 }  // namespace userdesk

@@ -8,6 +8,8 @@
 
 namespace userdesk {
 
+class TADOTable;
+
 // The data components report and ask through these hooks, which the application installs, so
 // that nothing in the data layer depends on widgets.
 
@@ -24,5 +26,11 @@ using ErrorReporter = std::function<void(const std::exception_ptr& error, QObjec
 void setErrorReporter(ErrorReporter reporter);
 // Reports through the installed reporter; without one the error is rethrown.
 void reportError(const std::exception_ptr& error, QObject* sender);
+
+// Runs between two slices while an operation waits for the rest of a table's rows: keeps the
+// window painted and the progress shown. Returns false when the user cancels the read.
+using ReadWait = std::function<bool(TADOTable& table)>;
+void setReadWait(ReadWait wait);
+const ReadWait& readWait();
 
 }  // namespace userdesk

@@ -11,6 +11,7 @@
 #include "ui/db_radio_group.h"
 #include "ui/group_box.h"
 #include "ui/label.h"
+#include "ui/read_progress.h"
 
 TForm1* Form1 = nullptr;
 
@@ -36,6 +37,8 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
   bindComponent(ADOTable1languages, "ADOTable1languages");
   bindComponent(ADOTable1control, "ADOTable1control");
   bindComponent(DataSource1, "DataSource1");
+  // Not part of the window's definition: shown over the grid only while a long read runs.
+  if (ADOTable1 && DBGrid1) new TReadProgress(ADOTable1, DBGrid1);
 }
 
 TForm1::~TForm1() = default;

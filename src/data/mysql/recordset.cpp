@@ -78,6 +78,16 @@ struct Recordset::Pending {
   std::vector<std::size_t> order;  // columns in the order they were first set
 };
 
+// The unbuffered result of the running read; freeing it skips the rows not read.
+struct Recordset::Reader {
+  Reader(MYSQL_RES* result, MYSQL* mysql) : result(result), mysql(mysql) {}
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  ~Reader() { mysql_free_result(result); }
+  MYSQL_RES* result;
+  MYSQL* mysql;
+};
+
 struct Recordset::Fetched {
   std::vector<Column> columns;
   std::unique_ptr<RowStore> store;
@@ -96,55 +106,142 @@ std::string Recordset::selectAll() const {
 }
 
 Recordset Recordset::openTable(Connection& connection, std::string_view table) {
+  Recordset recordset = startTable(connection, table);
+  recordset.finishReading();
+  return recordset;
+}
+
+Recordset Recordset::startTable(Connection& connection, std::string_view table) {
   Recordset recordset(connection, std::string(table));
-  Fetched fetched = recordset.fetch(recordset.selectAll());
-  recordset.markReadOnlyColumns(fetched.columns);
-  recordset.columns_ = std::move(fetched.columns);
+  // Asked before the read starts: while it runs, the session can do nothing else.
   recordset.checkReplicated();
-  recordset.store_ = std::move(fetched.store);
-  recordset.rows_ = std::move(fetched.rows);
-  recordset.bookmarks_.resize(recordset.rows_.size());
-  for (std::size_t i = 0; i < recordset.bookmarks_.size(); ++i)
-    recordset.bookmarks_[i] = recordset.nextBookmark_++;
+  const std::vector<std::string> readOnly = recordset.readOnlyColumnNames();
+  recordset.estimatedRows_ = recordset.serverRowEstimate();
+  recordset.reader_ = recordset.startReading(recordset.selectAll(), recordset.columns_);
+  markReadOnly(recordset.columns_, readOnly);
+  recordset.store_ = std::make_unique<RowStore>(recordset.columns_.size());
+  // The row pointers grow to the estimate at once instead of by copies on the way.
+  recordset.rows_.reserve(recordset.estimatedRows_ + recordset.estimatedRows_ / 8);
   recordset.position_ = 0;  // the first row, or EOF when there is none
   return recordset;
 }
 
-Recordset::Fetched Recordset::fetch(const std::string& sql) {
+std::unique_ptr<Recordset::Reader> Recordset::startReading(const std::string& sql,
+                                                           std::vector<Column>& columns) {
   Session& session = connection_->session();
   MYSQL* mysql = session.handle();
   if (mysql_real_query(mysql, sql.data(), sql.size())) throw session.lastError();
   // Unbuffered: rows go straight from the network buffer into the row store.
-  ResultGuard guard{mysql_use_result(mysql)};
-  if (!guard.result) {
+  MYSQL_RES* result = mysql_use_result(mysql);
+  if (!result) {
     if (mysql_errno(mysql)) throw session.lastError();
     throw Error(ErrorKind::Usage, "The statement returned no rows: " + sql);
   }
+  auto reader = std::make_unique<Reader>(result, mysql);
+  columns = describeColumns(result);
+  return reader;
+}
+
+bool Recordset::fetchSome(std::chrono::steady_clock::duration budget) {
+  if (!reader_) return true;
+  const auto deadline = std::chrono::steady_clock::now() + budget;
+  MYSQL_RES* result = reader_->result;
+  for (;;) {
+    for (int i = 0; i < 512; ++i) {
+      MYSQL_ROW row = mysql_fetch_row(result);
+      if (!row) {
+        const bool failed = mysql_errno(reader_->mysql) != 0;
+        Error error = failed ? connection_->session().lastError() : Error(ErrorKind::Usage, "");
+        reader_.reset();
+        if (failed) {
+          relocating_ = false;
+          throw error;
+        }
+        readingDone();
+        return true;
+      }
+      rows_.push_back(store_->append(row, mysql_fetch_lengths(result)));
+      bookmarks_.push_back(nextBookmark_++);
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+  }
+}
+
+void Recordset::finishReading() {
+  while (!fetchSome(std::chrono::hours(1))) {
+  }
+}
+
+void Recordset::cancelReading() noexcept {
+  reader_.reset();
+  relocating_ = false;
+  position_ = std::clamp<std::int64_t>(position_, 0, static_cast<std::int64_t>(rows_.size()));
+}
+
+void Recordset::readUpTo(std::size_t index) {
+  while (reader_ && index >= rows_.size()) fetchSome(std::chrono::milliseconds(20));
+}
+
+void Recordset::readingDone() {
+  bookmarkIndexValid_ = false;
+  if (!relocating_) return;
+  relocating_ = false;
+  const std::int64_t count = static_cast<std::int64_t>(rows_.size());
+  if (!relocateValues_) {
+    position_ = std::clamp<std::int64_t>(relocateFallback_, -1, count);
+  } else if (auto found = relocateColumns_.empty()
+                              ? std::nullopt
+                              : findRow(relocateColumns_, *relocateValues_)) {
+    position_ = static_cast<std::int64_t>(*found);
+  } else {
+    position_ =
+        std::clamp<std::int64_t>(relocateFallback_, 0, std::max<std::int64_t>(count - 1, 0));
+  }
+  relocateValues_.reset();
+}
+
+Recordset::Fetched Recordset::fetch(const std::string& sql) {
   Fetched fetched;
-  fetched.columns = describeColumns(guard.result);
+  std::unique_ptr<Reader> reader = startReading(sql, fetched.columns);
   fetched.store = std::make_unique<RowStore>(fetched.columns.size());
-  while (MYSQL_ROW row = mysql_fetch_row(guard.result))
-    fetched.rows.push_back(fetched.store->append(row, mysql_fetch_lengths(guard.result)));
-  if (mysql_errno(mysql)) throw session.lastError();
+  while (MYSQL_ROW row = mysql_fetch_row(reader->result))
+    fetched.rows.push_back(fetched.store->append(row, mysql_fetch_lengths(reader->result)));
+  if (mysql_errno(reader->mysql)) throw connection_->session().lastError();
   return fetched;
+}
+
+std::size_t Recordset::serverRowEstimate() {
+  const Fetched estimate = fetch(
+      "SELECT TABLE_ROWS FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+      "TABLE_NAME = " +
+      connection_->quote(table_));
+  if (estimate.rows.empty()) return 0;
+  const Value rows = estimate.store->value(estimate.rows.front(), 0);
+  std::size_t count = 0;
+  if (rows) std::from_chars(rows->data(), rows->data() + rows->size(), count);
+  return count;
 }
 
 // The result metadata names the base table even for columns the server will not write:
 // generated columns, and every column of a view that cannot be updated (DISTINCT, GROUP BY...).
-void Recordset::markReadOnlyColumns(std::vector<Column>& columns) {
+std::vector<std::string> Recordset::readOnlyColumnNames() {
   const std::string sql =
-      "SELECT c.COLUMN_NAME, c.IS_GENERATED <> 'NEVER' OR COALESCE(v.IS_UPDATABLE, 'YES') = 'NO' "
-      "FROM information_schema.COLUMNS c LEFT JOIN information_schema.VIEWS v "
+      "SELECT c.COLUMN_NAME FROM information_schema.COLUMNS c LEFT JOIN information_schema.VIEWS v "
       "ON v.TABLE_SCHEMA = c.TABLE_SCHEMA AND v.TABLE_NAME = c.TABLE_NAME "
       "WHERE c.TABLE_SCHEMA = DATABASE() AND c.TABLE_NAME = " +
-      connection_->quote(table_);
-  Fetched described = fetch(sql);
-  for (const char* row : described.rows) {
-    const Value name = described.store->value(row, 0);
-    const int index = name ? columnIndex(columns, *name) : -1;
-    if (index >= 0 && described.store->value(row, 1) == "1")
+      connection_->quote(table_) +
+      " AND (c.IS_GENERATED <> 'NEVER' OR COALESCE(v.IS_UPDATABLE, 'YES') = 'NO')";
+  const Fetched described = fetch(sql);
+  std::vector<std::string> names;
+  for (const char* row : described.rows)
+    if (const Value name = described.store->value(row, 0)) names.emplace_back(*name);
+  return names;
+}
+
+void Recordset::markReadOnly(std::vector<Column>& columns, const std::vector<std::string>& names) {
+  for (const std::string& name : names)
+    if (const int index = columnIndex(columns, name); index >= 0)
       columns[static_cast<std::size_t>(index)].updatable = false;
-  }
 }
 
 // On a cluster node, a table whose engine the cluster does not replicate would keep its changes
@@ -195,11 +292,13 @@ void Recordset::moveFirst() {
 
 void Recordset::moveLast() {
   checkNoPendingChange();
+  finishReading();
   position_ = rows_.empty() ? 0 : static_cast<std::int64_t>(rows_.size()) - 1;
 }
 
 void Recordset::moveNext() {
   checkNoPendingChange();
+  if (position_ >= 0) readUpTo(static_cast<std::size_t>(position_) + 1);
   if (!isEof()) ++position_;
 }
 
@@ -214,6 +313,7 @@ std::size_t Recordset::recordNumber() const {
 
 void Recordset::setRecordNumber(std::size_t number) {
   checkNoPendingChange();
+  if (number > 0) readUpTo(number - 1);
   if (number < 1 || number > rows_.size())
     throw Error(ErrorKind::Usage, "Record number " + std::to_string(number) + " is out of range");
   position_ = static_cast<std::int64_t>(number) - 1;
@@ -231,6 +331,11 @@ void Recordset::moveToBookmark(Bookmark bookmark) {
     for (std::size_t i = 0; i < bookmarks_.size(); ++i)
       bookmarkIndex_[bookmarks_[i]] = static_cast<std::uint32_t>(i);
     bookmarkIndexValid_ = true;
+  }
+  if (bookmark >= bookmarkIndex_.size() && isReading()) {
+    finishReading();
+    moveToBookmark(bookmark);
+    return;
   }
   if (bookmark >= bookmarkIndex_.size() || bookmarkIndex_[bookmark] == kNoRow)
     throw Error(ErrorKind::Usage, "The bookmark names no row of this recordset");
@@ -285,6 +390,7 @@ bool Recordset::isAdding() const {
 }
 
 void Recordset::addNew(std::size_t index) {
+  finishReading();
   if (!isUpdatable()) throw Error(ErrorKind::Usage, "The rows cannot be changed");
   pending_ = std::make_unique<Pending>();
   pending_->isNew = true;
@@ -312,6 +418,7 @@ void Recordset::cancelUpdate() {
 
 void Recordset::update() {
   if (!pending_) return;
+  finishReading();
   std::optional<Error> notReadBack;
   if (pending_->isNew)
     insertPending(notReadBack);
@@ -490,6 +597,7 @@ void Recordset::updatePending(std::optional<Error>& notReadBack) {
 
 void Recordset::deleteCurrent() {
   checkCurrent();
+  finishReading();
   const std::size_t index = static_cast<std::size_t>(position_);
   std::vector<Parameter> parameters;
   const std::string where = whereRow(index, std::vector<bool>(columns_.size()), parameters);
@@ -518,48 +626,53 @@ std::optional<std::size_t> Recordset::findRow(
 }
 
 void Recordset::requery(const std::function<void(const std::vector<Column>&)>& accept) {
+  startRequery(accept);
+  finishReading();
+}
+
+void Recordset::startRequery(const std::function<void(const std::vector<Column>&)>& accept) {
   checkNoPendingChange();
+  finishReading();
   // Remember the current row by its key (or all its values), by column name, to find it again.
   std::vector<std::size_t> identity = keyColumns();
   if (identity.empty())
     for (std::size_t i = 0; i < columns_.size(); ++i) identity.push_back(i);
   std::vector<std::string> identityNames;
-  std::vector<std::optional<std::string>> current;
-  const bool hadCurrent = !isBof() && !isEof();
-  if (hadCurrent) {
+  std::optional<std::vector<std::optional<std::string>>> current;
+  if (!isBof() && !isEof()) {
+    current.emplace();
     for (std::size_t column : identity) {
       identityNames.push_back(columns_[column].name);
       const Value v = store_->value(rows_[static_cast<std::size_t>(position_)], column);
-      current.push_back(v ? std::optional<std::string>(std::string(*v)) : std::nullopt);
+      current->push_back(v ? std::optional<std::string>(std::string(*v)) : std::nullopt);
     }
   }
 
-  Fetched fetched = fetch(selectAll());
-  markReadOnlyColumns(fetched.columns);
-  if (accept) accept(fetched.columns);
-  columns_ = std::move(fetched.columns);
-  store_ = std::move(fetched.store);
-  rows_ = std::move(fetched.rows);
-  bookmarks_.resize(rows_.size());
-  for (auto& bookmark : bookmarks_) bookmark = nextBookmark_++;
+  const std::vector<std::string> readOnly = readOnlyColumnNames();
+  std::vector<Column> columns;
+  std::unique_ptr<Reader> reader = startReading(selectAll(), columns);
+  markReadOnly(columns, readOnly);
+  if (accept) accept(columns);
+  // The old rows stay until the new columns are taken; then they go before the new rows come,
+  // so the two sets are never held at once.
+  const std::size_t previousCount = rows_.size();
+  columns_ = std::move(columns);
+  store_ = std::make_unique<RowStore>(columns_.size());
+  std::vector<const char*>().swap(rows_);
+  std::vector<Bookmark>().swap(bookmarks_);
+  rows_.reserve(previousCount + previousCount / 8);
   bookmarkIndexValid_ = false;
+  reader_ = std::move(reader);
 
-  std::vector<std::size_t> identityNow;
+  // The identity is found again by name; a key column gone leaves only the old position.
+  relocateColumns_.clear();
   for (const std::string& name : identityNames)
     if (const int column = columnIndex(name); column >= 0)
-      identityNow.push_back(static_cast<std::size_t>(column));
-  const std::int64_t count = static_cast<std::int64_t>(rows_.size());
-  if (hadCurrent) {
-    std::optional<std::size_t> found;
-    if (identityNow.size() == identityNames.size()) found = findRow(identityNow, current);
-    if (found)
-      position_ = static_cast<std::int64_t>(*found);
-    else
-      position_ = std::min(position_, count - 1);
-    if (position_ < 0) position_ = 0;
-  } else {
-    position_ = std::clamp<std::int64_t>(position_, -1, count);
-  }
+      relocateColumns_.push_back(static_cast<std::size_t>(column));
+  if (relocateColumns_.size() != identityNames.size()) relocateColumns_.clear();
+  relocateValues_ = std::move(current);
+  relocateFallback_ = position_;
+  relocating_ = true;
 }
 
 }  // namespace userdesk::mysql

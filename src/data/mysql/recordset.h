@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,6 +35,21 @@ class Recordset {
 
   // Runs SELECT * on the table and fetches every row. Throws Error.
   static Recordset openTable(Connection& connection, std::string_view table);
+  // Runs SELECT * on the table and describes its columns; the rows then arrive by fetchSome()
+  // or finishReading(). Until the read is complete the session is busy: every operation that
+  // needs the server or the rows not yet read (moveLast, update, requery...) finishes it first.
+  static Recordset startTable(Connection& connection, std::string_view table);
+
+  // --- reading ----------------------------------------------------------------------------
+  bool isReading() const { return reader_ != nullptr; }
+  // Reads rows for about `budget`; returns true once every row is read. Throws Error: the
+  // read then ends, the rows read so far stay.
+  bool fetchSome(std::chrono::steady_clock::duration budget);
+  void finishReading();
+  // Ends the read early: the rest of the result is skipped on the session.
+  void cancelReading() noexcept;
+  // The server's estimate of the table's rows when the read started; 0 when it has none.
+  std::size_t estimatedRowCount() const { return estimatedRows_; }
 
   Recordset(Recordset&&) noexcept;
   Recordset& operator=(Recordset&&) noexcept;
@@ -47,6 +63,7 @@ class Recordset {
   bool isUpdatable() const;
 
   // --- position ---------------------------------------------------------------------------
+  // The rows read so far (all of them once the read is complete).
   std::size_t recordCount() const { return rows_.size(); }
   // Before the first row (BOF) or after the last (EOF); both on an empty recordset.
   bool isBof() const { return position_ < 0 || rows_.empty(); }
@@ -92,15 +109,27 @@ class Recordset {
   // are the table's columns as they are now, matched by name, not position; `accept` sees
   // them first and may refuse them by throwing, which keeps the rows and columns held.
   void requery(const std::function<void(const std::vector<Column>&)>& accept = {});
+  // The same, but only runs the query and lets the old rows go once `accept` took the columns:
+  // the new rows arrive as after startTable(), and the row that was current becomes current
+  // again once the read is complete.
+  void startRequery(const std::function<void(const std::vector<Column>&)>& accept = {});
 
  private:
   struct Pending;
   Recordset(Connection& connection, std::string table);
 
   struct Fetched;
+  struct Reader;
   Fetched fetch(const std::string& sql);
   void checkReplicated();
-  void markReadOnlyColumns(std::vector<Column>& columns);
+  std::unique_ptr<Reader> startReading(const std::string& sql, std::vector<Column>& columns);
+  // Asked before a read starts, since the session can do nothing else while it runs.
+  std::vector<std::string> readOnlyColumnNames();
+  static void markReadOnly(std::vector<Column>& columns, const std::vector<std::string>& names);
+  std::size_t serverRowEstimate();
+  void readingDone();
+  // Reads on until row `index` is present or every row is read.
+  void readUpTo(std::size_t index);
   std::string whereRow(std::size_t index, const std::vector<bool>& alsoCheck,
                        std::vector<Parameter>& parameters) const;
   std::string whereLiteral(const std::vector<std::size_t>& columns,
@@ -128,6 +157,13 @@ class Recordset {
   Bookmark nextBookmark_ = 0;
   std::int64_t position_ = -1;
   std::unique_ptr<Pending> pending_;
+  std::unique_ptr<Reader> reader_;
+  std::size_t estimatedRows_ = 0;
+  // After startRequery: the identity of the row to make current once the read is complete.
+  std::vector<std::size_t> relocateColumns_;
+  std::optional<std::vector<std::optional<std::string>>> relocateValues_;
+  std::int64_t relocateFallback_ = -1;
+  bool relocating_ = false;
 };
 
 }  // namespace userdesk::mysql

@@ -1,0 +1,153 @@
+#include "ui/read_progress.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMetaObject>
+
+#include <algorithm>
+
+#include "data/ado_table.h"
+#include "data/db_errors.h"
+#include "data/hooks.h"
+
+namespace {
+
+constexpr qint64 kShowAfterMs = 500;
+
+bool isEscape(QEvent* event) {
+  return event->type() == QEvent::KeyPress &&
+         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+}
+
+bool isUserInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::Close:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// While installed, the user's input is held back (the waiting operation is still running)
+// and Esc is taken as the request to cancel.
+class InputGate : public QObject {
+ public:
+  InputGate() { qApp->installEventFilter(this); }
+  ~InputGate() override { qApp->removeEventFilter(this); }
+  bool cancelled = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (isEscape(event)) cancelled = true;
+    if (isUserInput(event->type())) {
+      event->ignore();
+      return true;
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
+TReadProgress::TReadProgress(userdesk::TADOTable* table, QWidget* over)
+    : QLabel(over), table_(table) {
+  setObjectName(QStringLiteral("ReadProgress"));
+  setAutoFillBackground(true);
+  setMargin(2);
+  setFrameShape(QFrame::Box);
+  hide();
+  connect(table, &userdesk::TADOTable::readProgress, this, &TReadProgress::follow);
+  over->installEventFilter(this);
+  follow();  // a read may already run: the table opens while the window loads
+}
+
+QString TReadProgress::progressText(qint64 rows, qint64 estimate, bool waiting) {
+  QString text = QStringLiteral("Reading rows: ") + QString::number(rows);
+  if (estimate > 0) {
+    const qint64 percent = std::min<qint64>(99, rows * 100 / estimate);
+    text += QStringLiteral(" of about ") + QString::number(estimate) + QStringLiteral(" (") +
+            QString::number(percent) + QStringLiteral("%)");
+  }
+  if (waiting) text += QStringLiteral(" - Esc cancels");
+  return text;
+}
+
+void TReadProgress::follow() {
+  if (!table_ || !table_->isReading()) {
+    counting_ = false;
+    if (isVisible()) {
+      hide();
+      qApp->removeEventFilter(this);
+    }
+    return;
+  }
+  if (!counting_) {
+    counting_ = true;
+    clock_.start();
+  }
+  if (clock_.elapsed() < kShowAfterMs) return;
+  setText(
+      progressText(table_->recordCount(), table_->estimatedRowCount(), table_->isWaitingForRows()));
+  if (!isVisible()) {
+    qApp->installEventFilter(this);
+    show();
+    raise();
+  }
+  place();
+}
+
+void TReadProgress::place() {
+  const QWidget* over = parentWidget();
+  const int height = sizeHint().height();
+  setGeometry(0, over->height() - height, over->width(), height);
+}
+
+bool TReadProgress::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) place();
+  // Esc during a read in the background: the read stops and the table closes, as a failed
+  // open does. A waiting operation handles its own Esc.
+  if (isVisible() && isEscape(event) && table_ && !table_->isWaitingForRows() &&
+      table_->state() == userdesk::DataSetState::Browse && table_->isReading()) {
+    table_->cancelReading();
+    QPointer<userdesk::TADOTable> table = table_;
+    QMetaObject::invokeMethod(
+        this,
+        [table] {
+          if (!table) return;
+          try {
+            throw userdesk::EDatabaseError(
+                userdesk::prefixedMessage(*table, userdesk::TADOTable::kReadCancelled));
+          } catch (...) {
+            userdesk::reportError(std::current_exception(), table);
+          }
+        },
+        Qt::QueuedConnection);
+    return true;
+  }
+  return QLabel::eventFilter(watched, event);
+}
+
+namespace userdesk::ui {
+
+bool waitForRowsWithEvents(TADOTable&) {
+  InputGate gate;
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  return !gate.cancelled;
+}
+
+}  // namespace userdesk::ui

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+
+namespace userdesk {
+class TADOTable;
+}
+
+// A line over the bottom of a widget that tells how far a long read of a table's rows has
+// come: rows read and, when the server gave an estimate, the share of it. It shows only once
+// the read has run for half a second; a quick read never shows it. While it shows and the table
+// is browsing, Esc cancels the read.
+class TReadProgress : public QLabel {
+ public:
+  TReadProgress(userdesk::TADOTable* table, QWidget* over);
+
+  // The text for a read that has `rows` rows and expects about `estimate` (0: unknown).
+  static QString progressText(qint64 rows, qint64 estimate, bool waiting);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void follow();
+  void place();
+
+  QPointer<userdesk::TADOTable> table_;
+  QElapsedTimer clock_;
+  bool counting_ = false;
+};
+
+namespace userdesk::ui {
+
+// The read-wait hook of the program: paints and runs timers while an operation waits for the
+// rest of a table's rows, holds back the user's input meanwhile, and cancels on Esc.
+bool waitForRowsWithEvents(TADOTable& table);
+
+}  // namespace userdesk::ui

@@ -1,0 +1,160 @@
+#include <QCoreApplication>
+
+#include <chrono>
+#include <functional>
+
+#include "data/db_errors.h"
+#include "users_table_fixture.h"
+
+namespace userdesk {
+namespace {
+
+constexpr int kRows = 5000;
+
+// A table of kRows rows read the way the window reads it: slices from the event loop, each
+// as small as the layer allows, so every read is still running right after the open.
+class LargeTableReadTest : public UsersTableTest {
+ protected:
+  LargeTableReadTest() : UsersTableTest("userdesk_large_read") {
+    db.sql().exec(
+        "INSERT INTO users (number, name, password, languages, control) "
+        "SELECT CONCAT('A', seq), CONCAT('name ', seq), 'pw', seq % 2, 1 FROM seq_1_to_" +
+        std::to_string(kRows));
+    TADOTable::setReadSlice(std::chrono::nanoseconds(0));
+    load();
+  }
+  ~LargeTableReadTest() override {
+    setReadWait({});
+    TADOTable::setReadSlice(TADOTable::kDefaultReadSlice);
+  }
+
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "large_table_read_test";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+  }
+
+  void runEventLoopUntilRead() {
+    for (int turn = 0; table.isReading() && turn < 100000; ++turn)
+      QCoreApplication::processEvents();
+  }
+
+  // The table as a finished open leaves it, or as the action leaves it.
+  void expectComplete() {
+    EXPECT_FALSE(table.isReading());
+    EXPECT_EQ(table.recordCount(), kRows);
+  }
+};
+
+TEST_F(LargeTableReadTest, FirstRowsAtOnceTheRestFromTheEventLoop) {
+  ASSERT_TRUE(table.isActive());
+  ASSERT_TRUE(table.isReading());
+  EXPECT_GT(table.recordCount(), 0);
+  EXPECT_LT(table.recordCount(), kRows);
+  EXPECT_EQ(table.recNo(), 1);
+  EXPECT_EQ(number->asText().toStdString(), "A1");
+  EXPECT_TRUE(table.bof());
+  EXPECT_FALSE(table.eof());
+  EXPECT_GE(table.estimatedRowCount(), 0);
+
+  runEventLoopUntilRead();
+  expectComplete();
+  EXPECT_EQ(table.recNo(), 1);
+  EXPECT_TRUE(table.bof());
+  EXPECT_FALSE(table.eof());
+  table.last();
+  EXPECT_EQ(number->asText().toStdString(), "A" + std::to_string(kRows));
+  EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(LargeTableReadTest, OperationsThatNeedEveryRowWaitForTheRead) {
+  struct Case {
+    const char* name;
+    std::function<void(TADOTable&)> action;
+    int recNo;   // afterwards
+    int stored;  // rows afterwards; the cases run one after another on the same table
+  };
+  const Case cases[] = {
+      {"last", [](TADOTable& t) { t.last(); }, kRows, kRows},
+      {"go to the last record", [](TADOTable& t) { t.setRecNo(kRows); }, kRows, kRows},
+      {"move beyond the rows read", [](TADOTable& t) { t.moveBy(kRows - 1); }, kRows, kRows},
+      {"append and post",
+       [](TADOTable& t) {
+         t.append();
+         t.findField(QStringLiteral("name"))->setAsText("appended");
+         t.post();
+       },
+       kRows + 1, kRows + 1},
+      {"delete the first row", [](TADOTable& t) { t.deleteRecord(); }, 1, kRows},
+      {"refresh", [](TADOTable& t) { t.refresh(); }, 1, kRows},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    table.close();
+    table.open();
+    ASSERT_TRUE(table.isReading());
+    int waits = 0;
+    setReadWait([&waits](TADOTable&) {
+      ++waits;
+      return true;
+    });
+    c.action(table);
+    EXPECT_GT(waits, 0);
+    EXPECT_FALSE(table.isReading());
+    EXPECT_EQ(table.recNo(), c.recNo);
+    EXPECT_EQ(table.recordCount(), c.stored);
+    EXPECT_EQ(db.sql().scalar("SELECT COUNT(*) FROM users"), std::to_string(c.stored));
+    setReadWait({});
+  }
+}
+
+TEST_F(LargeTableReadTest, EditingWhileRowsArriveKeepsThePendingValue) {
+  table.setRecNo(2);
+  table.edit();
+  name->setAsText("typed");
+  ASSERT_TRUE(table.isReading());
+  runEventLoopUntilRead();
+  EXPECT_EQ(table.state(), DataSetState::Edit);
+  EXPECT_EQ(name->asText().toStdString(), "typed");
+  table.post();
+  EXPECT_EQ(db.sql().scalar("SELECT name FROM users WHERE id = 2"), "typed");
+  expectComplete();
+}
+
+TEST_F(LargeTableReadTest, CancelledWaitClosesTheTableWithAClearMessage) {
+  setReadWait([](TADOTable&) { return false; });
+  EXPECT_EQ(errorOf([&] { table.last(); }),
+            "ADOTable1: Reading the rows was cancelled; the table is closed");
+  EXPECT_FALSE(table.isActive());
+  EXPECT_FALSE(table.isReading());
+  // The session is free again: the table opens and reads to the end.
+  setReadWait({});
+  table.open();
+  table.last();
+  expectComplete();
+}
+
+TEST_F(LargeTableReadTest, CancelInTheBackgroundClosesTheTable) {
+  table.cancelReading();
+  EXPECT_FALSE(table.isActive());
+  table.open();
+  runEventLoopUntilRead();
+  expectComplete();
+}
+
+TEST_F(LargeTableReadTest, RefreshKeepsTheCurrentRowAndShowsOtherClientsChanges) {
+  runEventLoopUntilRead();
+  table.setRecNo(kRows - 10);
+  const std::string current = number->asText().toStdString();
+  db.sql().exec("DELETE FROM users WHERE id <= 5");
+  db.sql().exec("INSERT INTO users (number) VALUES ('new')");
+  table.refresh();
+  EXPECT_FALSE(table.isReading());
+  EXPECT_EQ(number->asText().toStdString(), current);
+  EXPECT_EQ(table.recNo(), kRows - 15);
+  EXPECT_EQ(table.recordCount(), kRows - 4);
+}
+
+}  // namespace
+}  // namespace userdesk
