@@ -15,6 +15,11 @@ class TDBGrid::Link : public userdesk::TDataLink {
   void dataSetChanged() override { grid_.followTable(); }
   void dataSetScrolled(int) override { grid_.followTable(); }
   void recordChanged(userdesk::TField*) override { grid_.viewport()->update(); }
+  // Rows of a running read arrived: the bar's range grows, and lines still empty fill.
+  void rowsAdded() override {
+    grid_.updateScrollBars();
+    grid_.viewport()->update();
+  }
 
  private:
   TDBGrid& grid_;

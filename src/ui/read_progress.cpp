@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr qint64 kShowAfterMs = 500;
+int showAfterMs = 500;
 
 bool isEscape(QEvent* event) {
   return event->type() == QEvent::KeyPress &&
@@ -76,6 +76,10 @@ TReadProgress::TReadProgress(userdesk::TADOTable* table, QWidget* over)
   follow();  // a read may already run: the table opens while the window loads
 }
 
+void TReadProgress::setShowDelay(int milliseconds) {
+  showAfterMs = milliseconds;
+}
+
 QString TReadProgress::progressText(qint64 rows, qint64 estimate, bool waiting) {
   QString text = QStringLiteral("Reading rows: ") + QString::number(rows);
   if (estimate > 0) {
@@ -100,7 +104,7 @@ void TReadProgress::follow() {
     counting_ = true;
     clock_.start();
   }
-  if (clock_.elapsed() < kShowAfterMs) return;
+  if (clock_.elapsed() < showAfterMs) return;
   setText(
       progressText(table_->recordCount(), table_->estimatedRowCount(), table_->isWaitingForRows()));
   if (!isVisible()) {
@@ -119,10 +123,12 @@ void TReadProgress::place() {
 
 bool TReadProgress::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) place();
-  // Esc during a read in the background: the read stops and the table closes, as a failed
-  // open does. A waiting operation handles its own Esc.
-  if (isVisible() && isEscape(event) && table_ && !table_->isWaitingForRows() &&
-      table_->state() == userdesk::DataSetState::Browse && table_->isReading()) {
+  // Esc in this window during a read in the background: the read stops and the table closes,
+  // as a failed open does. A waiting operation handles its own Esc; a dialog keeps its Esc.
+  const auto* target = qobject_cast<QWidget*>(watched);
+  if (isVisible() && isEscape(event) && target && target->window() == window() && table_ &&
+      !table_->isWaitingForRows() && table_->state() == userdesk::DataSetState::Browse &&
+      table_->isReading()) {
     table_->cancelReading();
     QPointer<userdesk::TADOTable> table = table_;
     QMetaObject::invokeMethod(

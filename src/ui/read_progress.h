@@ -16,6 +16,9 @@ class TReadProgress : public QLabel {
  public:
   TReadProgress(userdesk::TADOTable* table, QWidget* over);
 
+  // How long a read runs before its progress shows (half a second unless changed).
+  static void setShowDelay(int milliseconds);
+
   // The text for a read that has `rows` rows and expects about `estimate` (0: unknown).
   static QString progressText(qint64 rows, qint64 estimate, bool waiting);
 

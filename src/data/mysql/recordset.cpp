@@ -189,9 +189,8 @@ void Recordset::readingDone() {
   const std::int64_t count = static_cast<std::int64_t>(rows_.size());
   if (!relocateValues_) {
     position_ = std::clamp<std::int64_t>(relocateFallback_, -1, count);
-  } else if (auto found = relocateColumns_.empty()
-                              ? std::nullopt
-                              : findRow(relocateColumns_, *relocateValues_)) {
+  } else if (auto found = relocateColumns_.empty() ? std::nullopt
+                                                   : findRow(relocateColumns_, *relocateValues_)) {
     position_ = static_cast<std::int64_t>(*found);
   } else {
     position_ =

@@ -1,0 +1,229 @@
+#include <QLabel>
+#include <QScrollBar>
+#include <QtTest>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "data/ado_table.h"
+#include "data/field.h"
+#include "data/hooks.h"
+#include "grid_fixture.h"
+#include "main_window_fixture.h"
+#include "reporting_application.h"
+#include "support/sql_client.h"
+#include "ui/db_grid.h"
+#include "ui/read_progress.h"
+#include "ui/unit1.h"
+
+using userdesk::DataSetState;
+using userdesk::TADOTable;
+using userdesk::test::GridFixture;
+using userdesk::test::MainWindowFixture;
+using userdesk::test::ScratchDatabase;
+
+namespace {
+
+const QString kCancelled =
+    QStringLiteral("ADOTable1: Reading the rows was cancelled; the table is closed");
+
+// Something the user does in the window.
+using Action = std::function<void(TADOTable&, TDBGrid&)>;
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Action)
+
+// The main window on a table large enough that its rows are still arriving when the window is
+// shown: each slice of the read is as small as the layer allows, and progress shows at once.
+class TestLargeTableRead : public QObject {
+  Q_OBJECT
+
+  static constexpr int kRows = 100000;
+
+ private slots:
+  void initTestCase() {
+    database_ = std::make_unique<ScratchDatabase>("userdesk_ui_large_read");
+    GridFixture::createTable(*database_);
+    database_->sql().exec(
+        "INSERT INTO users (number, name, password, languages, control) "
+        "SELECT CONCAT('A', seq), CONCAT('N', seq), 'pw', 1, 0 FROM seq_1_to_" +
+        std::to_string(kRows));
+    database_->sql().exec("ANALYZE TABLE users");
+    TADOTable::setReadSlice(std::chrono::nanoseconds(0));
+    TReadProgress::setShowDelay(0);
+  }
+
+  void cleanupTestCase() {
+    TADOTable::setReadSlice(TADOTable::kDefaultReadSlice);
+    TReadProgress::setShowDelay(500);
+    database_.reset();
+  }
+
+  void init() {
+    waits_ = 0;
+    progressWhileWaiting_.clear();
+    pressEscOnWait_ = false;
+    // Every wait of an operation goes through the program's own wait, seen from here.
+    userdesk::setReadWait([this](TADOTable& table) {
+      ++waits_;
+      if (progress()->isVisible()) progressWhileWaiting_ = progress()->text();
+      if (pressEscOnWait_) {
+        pressEscOnWait_ = false;
+        QCoreApplication::postEvent(
+            &grid(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+      }
+      return userdesk::ui::waitForRowsWithEvents(table);
+    });
+    window_ =
+        std::make_unique<MainWindowFixture>(QString::fromStdString(database_->connectionString()));
+    QVERIFY2(window_->errors.isEmpty(), qPrintable(window_->errors.join(u'\n')));
+    window().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window()));
+    grid().setFocus();
+    QVERIFY(table().isReading());
+  }
+
+  void cleanup() {
+    window_.reset();
+    userdesk::setReadWait({});
+  }
+
+  // The grid shows the first rows while the rest arrive; the scroll bar's range grows with
+  // them, and the first row stays current.
+  void scrollRangeGrowsAsRowsArrive() {
+    QScrollBar* bar = grid().verticalScrollBar();
+    QCOMPARE(bar->maximum(), table().recordCount());
+    QCOMPARE(table().findField(QStringLiteral("number"))->asText(), QStringLiteral("A1"));
+    int ranges = 1;
+    int last = bar->maximum();
+    while (table().isReading()) {
+      QCoreApplication::processEvents();
+      QVERIFY(bar->maximum() >= last);
+      if (bar->maximum() > last) ++ranges;
+      last = bar->maximum();
+    }
+    QVERIFY(ranges > 2);
+    QCOMPARE(bar->maximum(), kRows);
+    QCOMPARE(table().recNo(), 1);
+    QCOMPARE(bar->value(), 1);
+    QVERIFY(window_->errors.isEmpty());
+  }
+
+  // What needs every row waits for the read, with its progress shown, then acts.
+  void operationsWaitForTheRest_data() {
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<int>("recNo");
+    QTest::addColumn<int>("state");
+    QTest::newRow("Ctrl+End") << Action([](TADOTable&, TDBGrid& grid) {
+      QTest::keyClick(&grid, Qt::Key_End, Qt::ControlModifier);
+    }) << kRows << int(DataSetState::Browse);
+    QTest::newRow("scroll bar bottom") << Action([](TADOTable&, TDBGrid& grid) {
+      grid.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+    }) << kRows << int(DataSetState::Browse);
+    QTest::newRow("thumb released at the bottom") << Action([](TADOTable& table, TDBGrid& grid) {
+      QScrollBar* bar = grid.verticalScrollBar();
+      bar->setSliderDown(true);
+      bar->setSliderPosition(table.recordCount());
+      bar->setSliderDown(false);
+    }) << kRows << int(DataSetState::Browse);
+    QTest::newRow("Insert key") << Action([](TADOTable&, TDBGrid& grid) {
+      QTest::keyClick(&grid, Qt::Key_Insert);
+    }) << -1 << int(DataSetState::Insert);
+    QTest::newRow("typed row posted by Down") << Action([](TADOTable&, TDBGrid& grid) {
+      QTest::keyClicks(&grid, "typed");
+      QTest::keyClick(&grid, Qt::Key_Down);
+    }) << 2 << int(DataSetState::Browse);
+  }
+
+  void operationsWaitForTheRest() {
+    QFETCH(Action, action);
+    QFETCH(int, recNo);
+    QFETCH(int, state);
+    action(table(), grid());
+    QVERIFY2(window_->errors.isEmpty(), qPrintable(window_->errors.join(u'\n')));
+    QVERIFY(!table().isReading());
+    QCOMPARE(table().recordCount(), kRows);
+    QCOMPARE(int(table().state()), state);
+    QCOMPARE(table().recNo(), recNo);
+    QCOMPARE(grid().verticalScrollBar()->maximum(), kRows);
+    QVERIFY(waits_ > 0);
+    QVERIFY2(progressWhileWaiting_.startsWith(QStringLiteral("Reading rows: ")),
+             qPrintable(progressWhileWaiting_));
+    QVERIFY(progressWhileWaiting_.endsWith(QStringLiteral("Esc cancels")));
+    QVERIFY(!progress()->isVisible());
+  }
+
+  // Esc while an operation waits: the read stops and the table closes, as a failed open does.
+  void escCancelsAWaitingOperation() {
+    pressEscOnWait_ = true;
+    QTest::keyClick(&grid(), Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(window_->errors, QStringList{kCancelled});
+    window_->errors.clear();
+    QCOMPARE(table().state(), DataSetState::Inactive);
+    QVERIFY(!table().isReading());
+    QVERIFY(!progress()->isVisible());
+    QVERIFY(!grid().verticalScrollBar()->isVisible());
+    // The session is free again: the table opens and reads every row.
+    table().open();
+    QTest::keyClick(&grid(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(table().recNo(), kRows);
+    QVERIFY(window_->errors.isEmpty());
+  }
+
+  // Esc in the window while the rows arrive in the background does the same.
+  void escCancelsTheReadInTheBackground() {
+    QVERIFY(progress()->isVisible());
+    QTest::keyClick(&grid(), Qt::Key_Escape);
+    QCOMPARE(table().state(), DataSetState::Inactive);
+    QCoreApplication::processEvents();
+    QCOMPARE(window_->errors, QStringList{kCancelled});
+    window_->errors.clear();
+    QVERIFY(!progress()->isVisible());
+  }
+
+  // A long read shows the rows read and the share of the server's estimate; the line goes when
+  // the read ends. A read done at once never shows it.
+  void progressShowsWhileRowsArrive() {
+    QVERIFY(progress()->isVisible());
+    const QString text = progress()->text();
+    QVERIFY2(text.startsWith(QStringLiteral("Reading rows: ")), qPrintable(text));
+    if (table().estimatedRowCount() > 0)
+      QVERIFY2(text.contains(QStringLiteral(" of about ")) && text.endsWith(u'%' + QString(u')')),
+               qPrintable(text));
+    while (table().isReading()) QCoreApplication::processEvents();
+    QVERIFY(!progress()->isVisible());
+
+    table().close();
+    database_->sql().exec("CREATE TABLE big_users AS SELECT * FROM users");
+    database_->sql().exec("DELETE FROM users WHERE id > 100");
+    int shown = 0;
+    QObject::connect(&table(), &TADOTable::readProgress, progress(),
+                     [&] { shown += progress()->isVisible() ? 1 : 0; });
+    table().open();
+    QCoreApplication::processEvents();
+    QCOMPARE(table().recordCount(), 100);
+    QCOMPARE(shown, 0);
+    QVERIFY(!progress()->isVisible());
+    database_->sql().exec("INSERT INTO users SELECT * FROM big_users WHERE id > 100");
+    database_->sql().exec("DROP TABLE big_users");
+  }
+
+ private:
+  TForm1& window() { return *window_->window; }
+  TDBGrid& grid() { return *window().DBGrid1; }
+  TADOTable& table() { return *window().ADOTable1; }
+  QLabel* progress() { return window().findChild<QLabel*>(QStringLiteral("ReadProgress")); }
+
+  std::unique_ptr<ScratchDatabase> database_;
+  std::unique_ptr<MainWindowFixture> window_;
+  int waits_ = 0;
+  QString progressWhileWaiting_;
+  bool pressEscOnWait_ = false;
+};
+
+USERDESK_TEST_MAIN(TestLargeTableRead)
+#include "tst_large_table_read.moc"
