@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "data/mysql/connection_string.h"
+#include "support/users_schema.h"
 
 namespace bench {
 
@@ -79,9 +80,7 @@ void seed(std::size_t rows) {
   exec(mysql, std::string("CREATE DATABASE IF NOT EXISTS ") + kDatabase);
   exec(mysql, std::string("USE ") + kDatabase);
   exec(mysql, "DROP TABLE IF EXISTS users");
-  exec(mysql,
-       "CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), "
-       "name VARCHAR(13), password VARCHAR(31), languages INT, control INT) CHARACTER SET utf8mb4");
+  exec(mysql, userdesk::test::usersTableDdl());
   std::string sql;
   for (std::size_t i = 1; i <= rows; ++i) {
     if (sql.empty())

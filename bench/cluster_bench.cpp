@@ -22,6 +22,7 @@
 #include "data/mysql/connection_string.h"
 #include "data/mysql/error.h"
 #include "data/mysql/recordset.h"
+#include "support/users_schema.h"
 
 namespace {
 
@@ -77,9 +78,8 @@ void seed(const std::string& node, std::size_t rows) {
   Connection admin = connect(node, "");
   admin.execute("CREATE DATABASE IF NOT EXISTS userdesk_bench");
   admin.execute("USE userdesk_bench");
-  admin.execute(
-      "CREATE TABLE IF NOT EXISTS users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), "
-      "name VARCHAR(13), password VARCHAR(31), languages INT, control INT) CHARACTER SET utf8mb4");
+  const std::string create = "CREATE TABLE";
+  admin.execute(create + " IF NOT EXISTS" + userdesk::test::usersTableDdl().substr(create.size()));
   if (Recordset::openTable(admin, "users").recordCount() == rows) return;
   admin.execute("TRUNCATE TABLE users");
   std::string sql;

@@ -26,6 +26,7 @@
 #include "data/data_source.h"
 #include "data/field.h"
 #include "data/mysql/connection_string.h"
+#include "support/users_schema.h"
 #include "ui/db_grid.h"
 
 namespace {
@@ -52,9 +53,7 @@ void seedSmallTable() {
   }
   for (const char* sql :
        {"CREATE DATABASE IF NOT EXISTS userdesk_bench_small", "USE userdesk_bench_small",
-        "DROP TABLE IF EXISTS users",
-        "CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), "
-        "name VARCHAR(13), password VARCHAR(31), languages INT, control INT)",
+        "DROP TABLE IF EXISTS users", userdesk::test::usersTableDdl().c_str(),
         "INSERT INTO users (number, name) VALUES ('1','a'),('2','b'),('3','c'),('4','d'),"
         "('5','e'),('6','f'),('7','g'),('8','h'),('9','i'),('10','j')"}) {
     if (mysql_query(handle, sql)) {

@@ -37,7 +37,7 @@ void SessionEndWatcher::deliverPending() {
   bool pending = false;
   char buffer[16];
   while (read(signalPipe[0], buffer, sizeof buffer) > 0) pending = true;
-  if (pending) emit sessionEnding();
+  if (pending) Q_EMIT sessionEnding();
 }
 
 SessionEndWatcher::~SessionEndWatcher() {

@@ -19,7 +19,7 @@ class SessionEndWatcher : public QObject {
   // Emits sessionEnding() now for a signal that arrived and was not yet handled.
   void deliverPending();
 
- signals:
+ Q_SIGNALS:
   void sessionEnding();
 
  private:

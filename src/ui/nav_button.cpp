@@ -110,7 +110,7 @@ void TNavButton::mouseReleaseEvent(QMouseEvent* event) {
   if (!held_) return;
   const bool over = hitButton(event->position().toPoint());
   letGo();
-  if (over) emit clicked();
+  if (over) Q_EMIT clicked();
 }
 
 // The delay is over: from now on the timer runs at the interval. It acts only while the button
@@ -123,7 +123,7 @@ void TNavButton::repeatTimerExpired() {
     return;
   }
   repeatTimer_.setInterval(repeatInterval_);
-  if (held_ && isDown()) emit clicked();
+  if (held_ && isDown()) Q_EMIT clicked();
 }
 
 // A button disabled or hidden while held (the end of the table reached) stops at once.

@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <stdexcept>
 #include <string>
+
+#include "support/locale_guard.h"
 
 namespace userdesk::app {
 namespace {
@@ -17,8 +18,10 @@ Text bytes(const std::string& s) {
 
 class ErrorTexts : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr); }
-  void TearDown() override { std::setlocale(LC_ALL, "C"); }
+  void SetUp() override { ASSERT_TRUE(utf8_.ok()); }
+
+ private:
+  test::LocaleGuard utf8_;
 };
 
 TEST_F(ErrorTexts, ErrorBoxPeriodRule) {

@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
+
+#include "support/locale_guard.h"
 
 namespace userdesk {
 namespace {
@@ -14,7 +15,8 @@ Text bytes(const std::string& s) {
 }
 
 TEST(ErrorMessage, TrimsTrailingBlanksControlCharactersAndPeriods) {
-  ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  const test::LocaleGuard utf8;
+  ASSERT_TRUE(utf8.ok());
   struct Case {
     const char* name;
     std::string description;

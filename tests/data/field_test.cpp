@@ -133,7 +133,7 @@ TEST_F(FieldTest, ClearingSetsNull) {
 }
 
 TEST_F(FieldTest, ValueTheCodePageCannotShowIsNeverWrittenBack) {
-  std::setlocale(LC_ALL, "C");
+  const test::LocaleGuard ascii("C");
   table.refresh();
   EXPECT_EQ(name->asText(), "???");
   EXPECT_EQ(number->displayName(), "使用者帳號");  // the label was set as bytes: unchanged
@@ -166,7 +166,6 @@ TEST_F(FieldTest, ValueTheCodePageCannotShowIsNeverWrittenBack) {
   table.append();  // so is a new row's
   name->setAsText("Eve");
   table.post();
-  std::setlocale(LC_ALL, "C.UTF-8");
 
   const std::vector<test::SqlRow> rows = stored();
   ASSERT_EQ(rows.size(), 4u);

@@ -2,22 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
+
+#include "support/locale_guard.h"
 
 namespace userdesk {
 namespace {
 
-// Switches the process locale for one test and restores "C" afterwards.
-class LocaleGuard {
- public:
-  explicit LocaleGuard(const char* name) { ok_ = std::setlocale(LC_ALL, name) != nullptr; }
-  ~LocaleGuard() { std::setlocale(LC_ALL, "C"); }
-  bool ok() const { return ok_; }
-
- private:
-  bool ok_;
-};
+using test::LocaleGuard;
 
 Text bytes(const std::string& s) {
   return Text(s.data(), static_cast<qsizetype>(s.size()));

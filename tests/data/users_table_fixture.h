@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,20 +12,21 @@
 #include "data/exceptions.h"
 #include "data/field.h"
 #include "data/hooks.h"
+#include "support/error_of.h"
+#include "support/locale_guard.h"
 #include "support/sql_client.h"
+#include "support/users_schema.h"
 
 namespace userdesk {
+
+using test::errorOf;
 
 // The connection, the users table with its six fields and the data source, set up as the main
 // window declares them, over a scratch database of the test server.
 class UsersTableTest : public ::testing::Test {
  protected:
   explicit UsersTableTest(const std::string& database) : db(database) {
-    std::setlocale(LC_ALL, "C.UTF-8");
-    db.sql().exec(
-        "CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), "
-        "name VARCHAR(13), password VARCHAR(31), languages INT, control INT) CHARACTER SET "
-        "utf8mb4");
+    db.sql().exec(test::usersTableDdl());
     setLoginPrompt([this](const QString& component, const QString& connectionString, QString& user,
                           QString& password) {
       prompts.push_back({component, connectionString});
@@ -93,17 +93,6 @@ class UsersTableTest : public ::testing::Test {
   // What the server holds, read through a second connection.
   std::vector<test::SqlRow> stored() { return db.sql().rows("SELECT * FROM users ORDER BY id"); }
 
-  // The message of the error `action` raises.
-  template <class Action>
-  static std::string errorOf(Action action) {
-    try {
-      action();
-    } catch (const Exception& error) {
-      return error.message().toStdString();
-    }
-    return "(no error)";
-  }
-
   struct Answer {
     bool ok;
     QString user;
@@ -118,6 +107,7 @@ class UsersTableTest : public ::testing::Test {
     QObject* sender;
   };
 
+  test::LocaleGuard locale;  // the program's text in UTF-8 unless a test picks another
   test::ScratchDatabase db;
   std::vector<Answer> answers;  // login answers in order; when none are left: OK as root
   std::vector<Prompt> prompts;

@@ -1,4 +1,5 @@
 #include "data/db_errors.h"
+#include "support/users_schema.h"
 #include "users_table_fixture.h"
 
 namespace userdesk {
@@ -103,9 +104,7 @@ TEST_F(UsersTableOpenTest, ColumnsAreCheckedAgainstTheFields) {
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.name);
     db.sql().exec("DROP TABLE IF EXISTS users");
-    db.sql().exec(
-        "CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), "
-        "name VARCHAR(13), password VARCHAR(31), languages INT, control INT)");
+    db.sql().exec(userdesk::test::usersTableDdl());
     db.sql().exec("INSERT INTO users (number, name) VALUES ('A1', 'x')");
     db.sql().exec(c.alteration);
     table.close();

@@ -10,6 +10,7 @@
 #include "data/field.h"
 #include "main_window_fixture.h"
 #include "support/sql_client.h"
+#include "support/users_schema.h"
 #include "ui/db_grid.h"
 #include "ui/unit1.h"
 
@@ -24,10 +25,7 @@ class GridFixture {
   explicit GridFixture(ScratchDatabase& database) : database_(database) {}
 
   static void createTable(ScratchDatabase& database) {
-    database.sql().exec(
-        "CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), "
-        "name VARCHAR(13), password VARCHAR(31), languages INT, control INT) CHARACTER SET "
-        "utf8mb4");
+    database.sql().exec(userdesk::test::usersTableDdl());
   }
 
   // Seeds the table and opens the window; false (with the reason logged) when it failed.

@@ -4,12 +4,12 @@
 #include <QString>
 #include <QStringList>
 
-#include <clocale>
 #include <exception>
 #include <memory>
 
 #include "data/exceptions.h"
 #include "data/hooks.h"
+#include "support/locale_guard.h"
 #include "ui/unit1.h"
 
 namespace userdesk::test {
@@ -24,8 +24,8 @@ inline const QString kUnreachableConnectionString = QStringLiteral(
 // every login answered with user root and an empty password, and reported errors recorded.
 class MainWindowFixture {
  public:
-  explicit MainWindowFixture(const QString& connectionString, const char* locale = "C.UTF-8") {
-    std::setlocale(LC_ALL, locale);
+  explicit MainWindowFixture(const QString& connectionString, const char* locale = "C.UTF-8")
+      : locale_(locale) {
     qputenv("USERDESK_CONNECTION_STRING", connectionString.toUtf8());
     setLoginPrompt([](const QString&, const QString&, QString& user, QString& password) {
       user = QStringLiteral("root");
@@ -47,12 +47,16 @@ class MainWindowFixture {
     setLoginPrompt({});
     setErrorReporter({});
     qunsetenv("USERDESK_CONNECTION_STRING");
-    std::setlocale(LC_ALL, "C.UTF-8");
   }
 
   MainWindowFixture(const MainWindowFixture&) = delete;
   MainWindowFixture& operator=(const MainWindowFixture&) = delete;
 
+  // First of the members: the window is made and destroyed in the fixture's locale.
+ private:
+  LocaleGuard locale_;
+
+ public:
   QStringList errors;
   std::unique_ptr<TForm1> window;
 };

@@ -6,6 +6,7 @@
 #include "data/field.h"
 #include "main_window_fixture.h"
 #include "support/sql_client.h"
+#include "support/users_schema.h"
 #include "ui/db_edit.h"
 #include "ui/db_navigator.h"
 #include "ui/nav_button.h"
@@ -39,10 +40,7 @@ class TestDBNavigator : public QObject {
  private slots:
   void initTestCase() {
     database_ = std::make_unique<ScratchDatabase>("userdesk_ui_navigator");
-    database_->sql().exec(
-        "CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), "
-        "name VARCHAR(13), password VARCHAR(31), languages INT, control INT) CHARACTER SET "
-        "utf8mb4");
+    database_->sql().exec(userdesk::test::usersTableDdl());
     for (const char* event : {"INSERT", "UPDATE"})
       database_->sql().exec(std::string("CREATE TRIGGER users_refuse_") + event + " BEFORE " +
                             event +

@@ -9,6 +9,7 @@
 #include "data/field.h"
 #include "main_window_fixture.h"
 #include "support/sql_client.h"
+#include "support/users_schema.h"
 #include "ui/db_check_box.h"
 #include "ui/db_edit.h"
 #include "ui/db_navigator.h"
@@ -69,10 +70,7 @@ class TestDetailEditors : public QObject {
  private slots:
   void initTestCase() {
     database_ = std::make_unique<ScratchDatabase>("userdesk_ui_editors");
-    database_->sql().exec(
-        "CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), "
-        "name VARCHAR(13), password VARCHAR(31), languages INT, control INT) CHARACTER SET "
-        "utf8mb4");
+    database_->sql().exec(userdesk::test::usersTableDdl());
   }
 
   void cleanupTestCase() { database_.reset(); }

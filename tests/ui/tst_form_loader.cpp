@@ -4,6 +4,7 @@
 
 #include "data/component.h"
 #include "data/exceptions.h"
+#include "support/error_of.h"
 #include "ui/component_registry.h"
 #include "ui/form.h"
 #include "ui/form_loader.h"
@@ -73,12 +74,7 @@ ComponentRegistry recordingRegistry() {
 }
 
 QString errorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const userdesk::Exception& error) {
-    return QString::fromUtf8(error.message());
-  }
-  return QStringLiteral("(no error)");
+  return QString::fromStdString(userdesk::test::errorOf(action));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "data/ado_table.h"
 #include "main_window_fixture.h"
 #include "support/sql_client.h"
+#include "support/users_schema.h"
 #include "ui/db_check_box.h"
 #include "ui/db_edit.h"
 #include "ui/db_grid.h"
@@ -35,10 +36,7 @@ class TestMainWindowFocus : public QObject {
  private slots:
   void initTestCase() {
     database_ = std::make_unique<ScratchDatabase>("userdesk_ui_focus");
-    database_->sql().exec(
-        "CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), "
-        "name VARCHAR(13), password VARCHAR(31), languages INT, control INT) CHARACTER SET "
-        "utf8mb4");
+    database_->sql().exec(userdesk::test::usersTableDdl());
     database_->sql().exec(
         "INSERT INTO users VALUES (1, 'A1', '王小明', 'pw1', 1, 1), (2, 'A2', 'Bob', 'pw2', NULL, "
         "0)");

@@ -8,6 +8,7 @@
 #include "data/mysql/connection.h"
 #include "data/mysql/recordset.h"
 #include "support/sql_client.h"
+#include "support/users_schema.h"
 
 namespace userdesk::mysql {
 
@@ -17,10 +18,7 @@ using test::SqlRow;
 class RecordsetTest : public ::testing::Test {
  protected:
   explicit RecordsetTest(const std::string& database) : db(database) {
-    db.sql().exec(
-        "CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), "
-        "name VARCHAR(13), password VARCHAR(31), languages INT, control INT) CHARACTER SET "
-        "utf8mb4");
+    db.sql().exec(userdesk::test::usersTableDdl());
     connection.setConnectionString(db.connectionString());
     connection.open();
   }
