@@ -262,7 +262,7 @@ void TADOTable::open() {
   notify(DataEvent::StateChanged);
   notify(DataEvent::DataSetChanged);
   if (isReading()) readTimer_.start();
-  emit readProgress();
+  Q_EMIT readProgress();
 }
 
 // --- reading ------------------------------------------------------------------------------
@@ -283,7 +283,7 @@ bool TADOTable::readSlice(std::chrono::steady_clock::duration budget) {
     const bool wasActive = isActive();
     closeCursor();
     if (wasActive) notify(DataEvent::StateChanged);
-    emit readProgress();
+    Q_EMIT readProgress();
     raiseDataAccessError(error);
   }
 }
@@ -299,7 +299,7 @@ void TADOTable::afterSlice(int rowsBefore) {
   } else if (recordCount() > rowsBefore) {
     notify(DataEvent::RowsAdded);
   }
-  emit readProgress();
+  Q_EMIT readProgress();
 }
 
 void TADOTable::readInBackground() {
@@ -325,7 +325,7 @@ void TADOTable::waitForRows() {
   if (!isReading() || waiting_) return;
   QPointer<TADOTable> self(this);
   waiting_ = true;
-  emit readProgress();
+  Q_EMIT readProgress();
   bool cancelled = false;
   try {
     for (;;) {
@@ -349,7 +349,7 @@ void TADOTable::waitForRows() {
     cancelReading();
     fail(kReadCancelled);
   }
-  emit readProgress();
+  Q_EMIT readProgress();
 }
 
 void TADOTable::cancelReading() {
@@ -357,7 +357,7 @@ void TADOTable::cancelReading() {
   recordset_->cancelReading();
   closeCursor();
   notify(DataEvent::StateChanged);
-  emit readProgress();
+  Q_EMIT readProgress();
 }
 
 std::vector<int> TADOTable::matchColumns(const std::vector<mysql::Column>& columns) const {

@@ -144,7 +144,7 @@ class TADOTable : public TComponent {
   // Called by a data link whose window changed: buffers outside every window are let go.
   void releaseUnusedBuffers() const;
 
- signals:
+ Q_SIGNALS:
   // Rows of a running read arrived, or the read ended (isReading() tells which).
   void readProgress();
 
