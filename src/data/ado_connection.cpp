@@ -120,7 +120,7 @@ void TADOConnection::registerClient(TADOTable* table) {
 }
 
 void TADOConnection::unregisterClient(TADOTable* table) {
-  clients_.erase(std::remove(clients_.begin(), clients_.end(), table), clients_.end());
+  std::erase(clients_, table);
 }
 
 }  // namespace userdesk

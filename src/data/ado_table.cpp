@@ -85,7 +85,7 @@ void TADOTable::addField(TField* field) {
 // Taking a field away from an open table closes it first, silently: nothing is written.
 void TADOTable::removeField(TField* field) {
   closeCursor();
-  fields_.erase(std::remove(fields_.begin(), fields_.end(), field), fields_.end());
+  std::erase(fields_, field);
 }
 
 void TADOTable::addDataSource(TDataSource* source) {
@@ -94,7 +94,7 @@ void TADOTable::addDataSource(TDataSource* source) {
 }
 
 void TADOTable::removeDataSource(TDataSource* source) {
-  sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
+  std::erase(sources_, source);
 }
 
 // --- state ------------------------------------------------------------------------------

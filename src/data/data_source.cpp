@@ -40,7 +40,7 @@ void TDataSource::addLink(TDataLink* link) {
 }
 
 void TDataSource::removeLink(TDataLink* link) {
-  links_.erase(std::remove(links_.begin(), links_.end(), link), links_.end());
+  std::erase(links_, link);
 }
 
 void TDataSource::dataEvent(DataEvent event, TField* field, int info) {

@@ -13,32 +13,12 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QProxyStyle>
 
 #include "data/field.h"
 #include "ui/edit_input.h"
 #include "ui/focus_leave.h"
+#include "ui/password_mask.h"
 #include "ui/sunken_border.h"
-
-namespace {
-
-// Lets an edit mask its text with a character of our choosing.
-class PasswordStyle : public QProxyStyle {
- public:
-  explicit PasswordStyle(QChar character) : character_(character) {}
-
-  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                QStyleHintReturn* returnData) const override {
-    if (hint == SH_LineEdit_PasswordCharacter) return character_.unicode();
-    if (hint == SH_LineEdit_PasswordMaskDelay) return 0;
-    return QProxyStyle::styleHint(hint, option, widget, returnData);
-  }
-
- private:
-  QChar character_;
-};
-
-}  // namespace
 
 TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent), limit_(new userdesk::ui::InputLimit(this)) {
   setFrame(false);
@@ -61,15 +41,10 @@ void TDBEdit::setDataSource(userdesk::TDataSource* source) {
 void TDBEdit::setPasswordChar(const userdesk::Text& character) {
   passwordChar_ = character;
   const QString shown = userdesk::toQString(character);
-  if (shown.isEmpty()) {
-    setEchoMode(QLineEdit::Normal);
-    setStyle(nullptr);
-  } else {
-    auto* style = new PasswordStyle(shown.front());
-    style->setParent(this);
-    setStyle(style);
-    setEchoMode(QLineEdit::Password);
-  }
+  if (shown.isEmpty())
+    userdesk::ui::unmask(this);
+  else
+    userdesk::ui::maskWith(this, shown.front());
   updateReadOnly();
 }
 

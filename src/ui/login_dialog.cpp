@@ -2,12 +2,12 @@
 
 #include "data/secret.h"
 #include "ui/bevel_panel.h"
+#include "ui/password_mask.h"
 #include "ui/window_frame.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProxyStyle>
 #include <QPushButton>
 
 namespace userdesk::ui {
@@ -26,17 +26,6 @@ QString proposedUserName(QStringView connectionString) {
 namespace {
 
 constexpr int kMaxInputLength = 31;
-
-// Shows every character of a password edit as "*", whatever the platform style uses.
-class StarPasswordStyle : public QProxyStyle {
- public:
-  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                QStyleHintReturn* returnData) const override {
-    if (hint == SH_LineEdit_PasswordCharacter) return '*';
-    if (hint == SH_LineEdit_PasswordMaskDelay) return 0;
-    return QProxyStyle::styleHint(hint, option, widget, returnData);
-  }
-};
 
 QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent, int x, int y) {
   auto* label = new QLabel(text, parent);
@@ -106,10 +95,7 @@ TLoginDialog::TLoginDialog(const userdesk::Text& databaseName,
 
   userName_ = makeEdit(QStringLiteral("UserName"), panel1_, 5);
   password_ = makeEdit(QStringLiteral("Password"), panel1_, 33);
-  auto* starStyle = new StarPasswordStyle;
-  starStyle->setParent(password_);
-  password_->setStyle(starStyle);
-  password_->setEchoMode(QLineEdit::Password);
+  userdesk::ui::maskWith(password_, u'*');
 
   label1_ = makeBuddyLabel(QStringLiteral("Label1"), QStringLiteral("&User Name:"), panel1_, 8, 8,
                            userName_);
