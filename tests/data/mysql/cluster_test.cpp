@@ -35,10 +35,10 @@ std::vector<std::string> nodePorts() {
 
 constexpr std::string_view kNodeNotReady = "The cluster node has lost its quorum";
 
-std::string stringFor(const std::string& location) {
-  return "Provider=MySqlProv.3.0;Data Source=test;Integrated Security=\"\";Password=\"\";"
-         "User ID=root;Location=" +
-         location + ";Extended Properties=\"\"";
+std::string stringFor(const std::string& location, const std::string& database = "test") {
+  return "Provider=MySqlProv.3.0;Data Source=" + database +
+         ";Integrated Security=\"\";Password=\"\";User ID=root;Location=" + location +
+         ";Extended Properties=\"\"";
 }
 
 class ClusterTest : public ::testing::Test {
@@ -95,18 +95,24 @@ class ClusterTest : public ::testing::Test {
     return std::system((std::string(script) + " " + arguments + " >/dev/null").c_str());
   }
 
-  // One status value of a node, read by the cluster script's own client.
-  std::string statusOf(std::size_t index, const std::string& name) const {
+  // The first value a query returns on a node, run by the cluster script's own client.
+  std::string valueOn(std::size_t index, const std::string& sql) const {
     const std::string command = std::string(script) + " sql " + std::to_string(index + 1) +
-                                " -N -e \"SHOW STATUS LIKE '" + name + "'\" 2>/dev/null";
+                                " -N -B -e \"" + sql + "\" 2>/dev/null";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
       char buffer[256];
       while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
       pclose(pipe);
     }
-    const std::size_t tab = out.find('\t');
-    return tab == std::string::npos ? "" : out.substr(tab + 1, out.find('\n') - tab - 1);
+    return out.substr(0, out.find_first_of("\t\n"));
+  }
+
+  std::string statusOf(std::size_t index, const std::string& name) const {
+    return valueOn(index,
+                   "SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                   "WHERE VARIABLE_NAME = '" +
+                       name + "'");
   }
 
   // Cuts the node off from the others (or lets it back); true once it is out of (or back in)
@@ -294,6 +300,25 @@ TEST_F(ClusterTest, AStoppedNodeIsSkippedAndAPendingEditIsStoredOnTheNext) {
   fresh.setConnectionString(stringFor(locationFrom(last)));
   fresh.open();
   EXPECT_EQ(Recordset::openTable(fresh, "cluster_rows").valueAt(0, 1), "7");
+}
+
+TEST_F(ClusterTest, ALostSessionOpensAgainOnTheNextServer) {
+  if (!script) GTEST_SKIP() << "no cluster script";
+  // Sessions of their own database, so that they can be told from the others.
+  const std::string sessions =
+      "SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE DB = 'information_schema'";
+  Connection connection;
+  connection.setConnectionString(stringFor(locationFrom(0), "information_schema"));
+  connection.open();
+  ASSERT_EQ(valueOn(0, sessions), "1");
+  valueOn(0,
+          "SELECT GROUP_CONCAT(ID) FROM information_schema.PROCESSLIST "
+          "WHERE DB = 'information_schema' INTO @ids; EXECUTE IMMEDIATE CONCAT('KILL ', @ids)");
+  EXPECT_THROW(connection.execute("DO 1"), Error);
+  EXPECT_FALSE(connection.isOpen());
+  connection.open();
+  EXPECT_EQ(valueOn(0, sessions), "0");
+  EXPECT_EQ(valueOn(1, sessions), "1");
 }
 
 TEST_F(ClusterTest, ANodeWithoutQuorumGivesAClearErrorAndNoHealthySession) {
