@@ -18,6 +18,7 @@
 #include "data/ado_connection.h"
 #include "data/ado_table.h"
 #include "data/field.h"
+#include "data/mysql/chunked_list.h"
 
 namespace {
 
@@ -61,7 +62,8 @@ int main(int argc, char** argv) {
   }
   TField* name = fields[2].get();
 
-  report("open", 1, seconds([&] { table.open(); }));
+  report("open (first rows)", 1, seconds([&] { table.open(); }));
+  report("the rest of the rows", 1, seconds([&] { table.waitForRows(); }));
   const int rows = table.recordCount();
   std::printf("%d rows\n", rows);
   if (rows < 2) return 1;
@@ -102,5 +104,28 @@ int main(int argc, char** argv) {
            }
          }));
   report("refresh", 1, seconds([&] { table.refresh(); }));
+
+  // The row pointers alone: an insert and an erase in the middle of the table's rows, in the
+  // chunked list the recordset keeps them in and in one plain vector.
+  const int edits = 2000;
+  mysql::ChunkedList<const char*> chunked;
+  std::vector<const char*> plain;
+  for (int i = 0; i < rows; ++i) {
+    chunked.push_back(nullptr);
+    plain.push_back(nullptr);
+  }
+  const auto middle = static_cast<std::size_t>(rows / 2);
+  report("row pointers: insert+erase (chunked)", edits, seconds([&] {
+           for (int i = 0; i < edits; ++i) {
+             chunked.insert(middle, nullptr);
+             chunked.erase(middle + 1);
+           }
+         }));
+  report("row pointers: insert+erase (vector)", edits, seconds([&] {
+           for (int i = 0; i < edits; ++i) {
+             plain.insert(plain.begin() + static_cast<std::ptrdiff_t>(middle), nullptr);
+             plain.erase(plain.begin() + static_cast<std::ptrdiff_t>(middle) + 1);
+           }
+         }));
   return 0;
 }

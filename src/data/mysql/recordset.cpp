@@ -120,8 +120,6 @@ Recordset Recordset::startTable(Connection& connection, std::string_view table) 
   recordset.reader_ = recordset.startReading(recordset.selectAll(), recordset.columns_);
   markReadOnly(recordset.columns_, readOnly);
   recordset.store_ = std::make_unique<RowStore>(recordset.columns_.size());
-  // The row pointers grow to the estimate at once instead of by copies on the way.
-  recordset.rows_.reserve(recordset.estimatedRows_ + recordset.estimatedRows_ / 8);
   recordset.position_ = 0;  // the first row, or EOF when there is none
   return recordset;
 }
@@ -554,8 +552,8 @@ void Recordset::insertPending(std::optional<Error>& notReadBack) {
   if (!row) row = rowFromPending(0);
 
   const std::size_t at = std::min(pending_->insertAt, rows_.size());
-  rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), row);
-  bookmarks_.insert(bookmarks_.begin() + static_cast<std::ptrdiff_t>(at), nextBookmark_++);
+  rows_.insert(at, row);
+  bookmarks_.insert(at, nextBookmark_++);
   bookmarkIndexValid_ = false;
   position_ = static_cast<std::int64_t>(at);
 }
@@ -605,8 +603,8 @@ void Recordset::deleteCurrent() {
   Statement statement(connection_->session(), sql);
   if (statement.executeWrite(parameters) == 0) throw Error(ErrorKind::Conflict, kConflict);
   pending_.reset();
-  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
-  bookmarks_.erase(bookmarks_.begin() + static_cast<std::ptrdiff_t>(index));
+  rows_.erase(index);
+  bookmarks_.erase(index);
   bookmarkIndexValid_ = false;
 }
 
@@ -654,12 +652,10 @@ void Recordset::startRequery(const std::function<void(const std::vector<Column>&
   if (accept) accept(columns);
   // The old rows stay until the new columns are taken; then they go before the new rows come,
   // so the two sets are never held at once.
-  const std::size_t previousCount = rows_.size();
   columns_ = std::move(columns);
   store_ = std::make_unique<RowStore>(columns_.size());
-  std::vector<const char*>().swap(rows_);
-  std::vector<Bookmark>().swap(bookmarks_);
-  rows_.reserve(previousCount + previousCount / 8);
+  rows_.release();
+  bookmarks_.release();
   bookmarkIndexValid_ = false;
   reader_ = std::move(reader);
 

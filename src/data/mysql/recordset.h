@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/mysql/chunked_list.h"
 #include "data/mysql/column.h"
 #include "data/mysql/error.h"
 #include "data/mysql/row_store.h"
@@ -150,8 +151,8 @@ class Recordset {
   std::string table_;
   std::vector<Column> columns_;
   std::unique_ptr<RowStore> store_;
-  std::vector<const char*> rows_;
-  std::vector<Bookmark> bookmarks_;
+  ChunkedList<const char*> rows_;
+  ChunkedList<Bookmark> bookmarks_;
   mutable std::vector<std::uint32_t> bookmarkIndex_;  // bookmark -> row index; rebuilt lazily
   mutable bool bookmarkIndexValid_ = false;
   Bookmark nextBookmark_ = 0;
