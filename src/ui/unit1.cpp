@@ -37,8 +37,9 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
   bindComponent(ADOTable1languages, "ADOTable1languages");
   bindComponent(ADOTable1control, "ADOTable1control");
   bindComponent(DataSource1, "DataSource1");
-  // Not part of the window's definition: shown over the grid only while a long read runs.
-  if (ADOTable1 && DBGrid1) new TReadProgress(ADOTable1, DBGrid1);
+  // Not part of the window's definition: a line across the bottom of the window, shown only while
+  // a long read runs (the grid is too narrow for it).
+  if (ADOTable1) new TReadProgress(ADOTable1, this);
 }
 
 TForm1::~TForm1() = default;
