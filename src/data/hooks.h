@@ -14,7 +14,8 @@ class TADOTable;
 // that nothing in the data layer depends on widgets.
 
 // Shows the login dialog for a connect attempt. Returns false when the user cancels; on OK
-// fills userName and password. The dialog shows componentName as the database.
+// fills userName and password, the password as the only holder of its buffer, which the caller
+// overwrites once used (data/secret.h). The dialog shows componentName as the database.
 using LoginPrompt =
     std::function<bool(const QString& componentName, const QString& connectionString,
                        QString& userName, QString& password)>;
