@@ -50,15 +50,19 @@ class Sentinel {
   std::size_t countIn(const unsigned char* data, std::size_t size, std::size_t starts,
                       std::size_t width) const {
     const std::size_t span = (kLength - kSkipped) * width;
+    const auto first = static_cast<unsigned char>(masked_[kSkipped] ^ kMask);
     std::size_t found = 0;
-    for (std::size_t i = 0; i < starts && i + span <= size; ++i) {
-      if (data[i] != (masked_[kSkipped] ^ kMask)) continue;
+    const unsigned char* end = data + std::min(size, starts + span - 1);
+    for (const unsigned char* at = data; at + span <= end;) {
+      at = static_cast<const unsigned char*>(std::memchr(at, first, end - at - span + 1));
+      if (!at) break;
       bool match = true;
       for (std::size_t k = 0; k < kLength - kSkipped && match; ++k) {
-        match = data[i + k * width] == (masked_[kSkipped + k] ^ kMask);
-        for (std::size_t z = 1; z < width && match; ++z) match = data[i + k * width + z] == 0;
+        match = at[k * width] == (masked_[kSkipped + k] ^ kMask);
+        for (std::size_t z = 1; z < width && match; ++z) match = at[k * width + z] == 0;
       }
       if (match) ++found;
+      ++at;
     }
     return found;
   }
