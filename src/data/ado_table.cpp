@@ -152,11 +152,11 @@ void TADOTable::changeState(DataSetState state, int insertAt) {
   switch (state) {
     case DataSetState::Edit:
       // Slots not yet read fall back to the stored row.
-      pending_ = PendingRow{state, RowBuffer(fields_.size()), {}, -1};
+      pending_ = PendingRow{state, RowBuffer(fields_.size()), {}, -1, {}};
       break;
     case DataSetState::Insert:
       pending_ =
-          PendingRow{state, RowBuffer(fields_.size(), Slot{true, std::nullopt}), {}, insertAt};
+          PendingRow{state, RowBuffer(fields_.size(), Slot{true, std::nullopt}), {}, insertAt, {}};
       break;
     default:
       pending_.reset();
@@ -523,7 +523,7 @@ std::exception_ptr TADOTable::writePending() {
       recordset_->setValue(static_cast<std::size_t>(field->columnIndex()),
                            stored ? mysql::Recordset::Value(*stored) : std::nullopt);
     }
-    recordset_->update();
+    recordset_->update(pending_->priorAttempt);
   } catch (const mysql::Error& error) {
     if (error.kind() == mysql::ErrorKind::NotReadBack) {
       // The row is stored: the post succeeds, and the error is reported after it.
@@ -534,6 +534,15 @@ std::exception_ptr TADOTable::writePending() {
       }
     }
     recordset_->cancelUpdate();
+    // The next post checks what this one may have written before writing again.
+    pending_->priorAttempt = error.kind() == mysql::ErrorKind::OutcomeUnknown
+                                 ? mysql::PriorAttempt::OutcomeUnknown
+                             : error.kind() == mysql::ErrorKind::OutcomeUnknowable
+                                 ? mysql::PriorAttempt::OutcomeUnknowable
+                                 : mysql::PriorAttempt::None;
+    // A conflict took in the other client's values as the row's read values: shown at once for
+    // the fields not edited, and after a cancel for all.
+    if (error.kind() == mysql::ErrorKind::Conflict) cache_.clear();
     raiseDataAccessError(error);
   }
   return nullptr;
@@ -562,8 +571,15 @@ void TADOTable::post() {
 void TADOTable::cancel() {
   if (!isEditing(state_)) return;
   const bool inserting = state_ == DataSetState::Insert;
+  // A row a post found deleted by another client goes from the rows too.
+  const bool deleted =
+      !inserting && recordset_->isDeletedElsewhere(static_cast<std::size_t>(current_));
   changeState(DataSetState::Browse);
-  if (inserting) current_ = std::min(current_, recordCount() - 1);
+  if (deleted) {
+    recordset_->forgetRow(static_cast<std::size_t>(current_));
+    cache_.clear();
+  }
+  if (inserting || deleted) current_ = std::min(current_, recordCount() - 1);
   resetFlagsAfterChange();
   notify(DataEvent::StateChanged);
   notify(DataEvent::DataSetChanged);
@@ -585,6 +601,7 @@ void TADOTable::deleteRecord() {
     recordset_->deleteCurrent();
   } catch (const mysql::Error& error) {
     recordset_->cancelUpdate();
+    if (error.kind() == mysql::ErrorKind::Conflict) cache_.clear();  // the values read now
     raiseDataAccessError(error);
   }
   cache_.clear();

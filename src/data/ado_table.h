@@ -13,6 +13,7 @@
 #include "data/component.h"
 #include "data/data_event.h"
 #include "data/field.h"
+#include "data/mysql/error.h"
 
 namespace userdesk {
 
@@ -163,6 +164,8 @@ class TADOTable : public TComponent {
     std::vector<TField*> modifiedFields;
     // Insert: the row shown where the new row stands.
     int insertAt = -1;
+    // What a failed post left unknown: whether its write reached the server.
+    mysql::PriorAttempt priorAttempt = mysql::PriorAttempt::None;
   };
 
   void checkActive() const;

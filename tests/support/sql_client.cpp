@@ -71,6 +71,23 @@ unsigned long SqlClient::threadId() const {
   return mysql_thread_id(mysql_);
 }
 
+int SqlClient::killSessionsIn(const std::string& database, const std::vector<unsigned long>& spare,
+                              const std::string& state) {
+  std::string sql =
+      "SELECT ID FROM information_schema.PROCESSLIST WHERE ID <> CONNECTION_ID() AND "
+      "COMMAND <> 'Killed' AND DB = '" +
+      database + "'";
+  for (unsigned long id : spare) sql += " AND ID <> " + std::to_string(id);
+  if (!state.empty()) sql += " AND STATE = '" + state + "'";
+  int killed = 0;
+  for (const SqlRow& row : rows(sql)) {
+    // A session that ended meanwhile is not an error.
+    const std::string kill = "KILL " + row[0].value_or("0");
+    if (mysql_real_query(mysql_, kill.data(), kill.size()) == 0) ++killed;
+  }
+  return killed;
+}
+
 ScratchDatabase::ScratchDatabase(const std::string& name) : name_(name) {
   SqlClient admin("");
   admin.exec("DROP DATABASE IF EXISTS `" + name_ + "`");

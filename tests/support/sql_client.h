@@ -27,6 +27,10 @@ class SqlClient {
   // The first column of the first row.
   SqlValue scalar(const std::string& sql);
   unsigned long threadId() const;
+  // Kills, as a second client would with KILL, every session using `database` other than this
+  // client's and those in `spare`; only those in `state` when one is given. Returns how many.
+  int killSessionsIn(const std::string& database, const std::vector<unsigned long>& spare = {},
+                     const std::string& state = "");
 
  private:
   st_mysql* mysql_;

@@ -308,6 +308,10 @@ void Connection::close() noexcept {
   session_.reset();
 }
 
+void Connection::reconnect() {
+  open();  // open() knows a lost session from a closed one: it moves on to the next server
+}
+
 bool Connection::isOpen() const {
   return session_ && !session_->isLost();
 }

@@ -65,6 +65,11 @@ class Connection {
   void open(std::optional<std::string> userName = std::nullopt,
             std::optional<std::string> password = std::nullopt);
   void close() noexcept;
+  // Opens a new session in place of one the server dropped (or that a failed attempt left
+  // closed), with a fresh connect event, so the login step runs again: credentials are never
+  // kept. After a lost session the listed servers are tried from the one after the server that
+  // held it. The one place where a lost connection is replaced. Throws Error as open() does.
+  void reconnect();
   // False once closed, and once the server is found to have dropped the session.
   bool isOpen() const;
 

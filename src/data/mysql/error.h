@@ -13,6 +13,19 @@ enum class ErrorKind {
   Conflict,     // the row was changed or deleted by another client since it was read
   Usage,        // the caller asked for something this layer does not do
   NotReadBack,  // the row was written, but reading it back failed: the write stands
+  // The connection was lost after a write was sent, and it could not be found out yet whether
+  // the write was applied: the next attempt checks before writing again.
+  OutcomeUnknown,
+  // As OutcomeUnknown, but nothing on the server can tell (a new row without a unique key set):
+  // the user has been told so, and the next attempt writes as asked.
+  OutcomeUnknowable,
+};
+
+// What is known of earlier attempts to write the same pending change.
+enum class PriorAttempt {
+  None,           // nothing was sent before, or it failed before it could be applied
+  OutcomeUnknown,  // an attempt failed with ErrorKind::OutcomeUnknown
+  OutcomeUnknowable,  // an attempt failed with ErrorKind::OutcomeUnknowable
 };
 
 // Every failure of this layer. what() is the description shown to the user.

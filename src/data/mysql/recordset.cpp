@@ -17,6 +17,42 @@ namespace {
 constexpr std::uint32_t kNoRow = UINT32_MAX;
 
 const char* const kConflict = "The row was changed or deleted by another user since it was read";
+const char* const kChanged = "The row was changed by another user since it was read: ";
+const char* const kDeleted = "The row was deleted by another user since it was read";
+const char* const kPostAgain = "Post again to store your values over theirs, or cancel to see theirs";
+const char* const kDeleteAgain = "Delete again to delete it anyway";
+const char* const kDeletedNotStored = "; it cannot be stored, cancel removes it";
+const char* const kNewRowUnknowable =
+    "The connection to the server was lost after the new row was sent, and whether it was stored "
+    "cannot be known: post again to store it anyway, or cancel and refresh to look for it";
+const char* const kNoKeyUnknowable =
+    "The connection to the server was lost after the change was sent, and whether it was stored "
+    "cannot be known, as the table has no primary key: cancel and refresh to look at the row";
+
+constexpr std::size_t kShownValueLength = 40;
+
+// A value as a message shows it: quoted, cut at a whole character, control characters blanked.
+std::string shownValue(Recordset::Value value) {
+  if (!value) return "NULL";
+  std::string text;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < value->size(); ++i) {
+    const auto byte = static_cast<unsigned char>((*value)[i]);
+    const bool startsCharacter = (byte & 0xC0) != 0x80;
+    if (startsCharacter && ++characters > kShownValueLength) {
+      text += "...";
+      break;
+    }
+    text += byte < 0x20 || byte == 0x7F ? ' ' : static_cast<char>(byte);
+  }
+  return "\"" + text + "\"";
+}
+
+// A write whose connection was lost; `sent` when the statement may have reached the server.
+struct LostWrite {
+  Error cause;
+  bool sent;
+};
 
 // Floating-point columns are compared by their text: the text the server sent is rounded, so
 // comparing it as a number would never find the row again.
@@ -94,6 +130,26 @@ struct Recordset::Fetched {
   std::vector<const char*> rows;
 };
 
+namespace {
+
+// What a write whose connection was lost could not find out, for its message.
+const char* const kStoring = "it was stored";
+const char* const kDeleting = "the row was deleted";
+
+// The error for a connection lost during an operation that cannot go on; `cause` says why.
+Error lostConnection(const Error& cause, bool reopened, bool outcomeUnknown, const char* outcome) {
+  std::string text = reopened ? "The connection to the server was lost again"
+                              : "The connection to the server was lost and could not be opened "
+                                "again";
+  if (outcomeUnknown && outcome)
+    text += std::string("; whether ") + outcome + " will be checked at the next try";
+  text += ": ";
+  text += cause.what();
+  return Error(outcomeUnknown ? ErrorKind::OutcomeUnknown : cause.kind(), text, cause.code());
+}
+
+}  // namespace
+
 Recordset::Recordset(Connection& connection, std::string table)
     : connection_(&connection), table_(std::move(table)) {}
 
@@ -113,11 +169,14 @@ Recordset Recordset::openTable(Connection& connection, std::string_view table) {
 
 Recordset Recordset::startTable(Connection& connection, std::string_view table) {
   Recordset recordset(connection, std::string(table));
-  // Asked before the read starts: while it runs, the session can do nothing else.
-  recordset.checkReplicated();
-  const std::vector<std::string> readOnly = recordset.readOnlyColumnNames();
-  recordset.estimatedRows_ = recordset.serverRowEstimate();
-  recordset.reader_ = recordset.startReading(recordset.selectAll(), recordset.columns_);
+  std::vector<std::string> readOnly;
+  recordset.readWithReconnect([&] {
+    // Asked before the read starts: while it runs, the session can do nothing else.
+    recordset.checkReplicated();
+    readOnly = recordset.readOnlyColumnNames();
+    recordset.estimatedRows_ = recordset.serverRowEstimate();
+    recordset.reader_ = recordset.startReading(recordset.selectAll(), recordset.columns_);
+  });
   markReadOnly(recordset.columns_, readOnly);
   recordset.store_ = std::make_unique<RowStore>(recordset.columns_.size());
   recordset.position_ = 0;  // the first row, or EOF when there is none
@@ -413,16 +472,90 @@ void Recordset::cancelUpdate() {
   pending_.reset();
 }
 
-void Recordset::update() {
+void Recordset::update(PriorAttempt prior) {
   if (!pending_) return;
   finishReading();
   std::optional<Error> notReadBack;
-  if (pending_->isNew)
-    insertPending(notReadBack);
-  else
-    updatePending(notReadBack);
+  writeWithReconnect(kStoring, prior, [&](PriorAttempt attempt) {
+    notReadBack.reset();
+    if (pending_->isNew)
+      insertPending(notReadBack, attempt);
+    else
+      updatePending(notReadBack, attempt);
+  });
   pending_.reset();
   if (notReadBack) throw *notReadBack;
+}
+
+// --- a lost connection --------------------------------------------------------------------
+
+void Recordset::ensureOpen(const char* outcome, bool outcomeUnknown) {
+  if (connection_->isOpen()) return;
+  try {
+    connection_->reconnect();
+  } catch (const Error& login) {
+    throw lostConnection(login, false, outcomeUnknown, outcome);
+  }
+}
+
+std::uint64_t Recordset::write(const std::string& sql, const std::vector<Parameter>& parameters,
+                               std::uint64_t* insertId) {
+  std::optional<Statement> statement;
+  try {
+    statement.emplace(connection_->session(), sql);
+  } catch (const Error& error) {
+    if (connection_->isOpen()) throw;
+    throw LostWrite{error, false};  // only prepared: nothing ran
+  }
+  try {
+    const std::uint64_t found = statement->executeWrite(parameters);
+    if (insertId) *insertId = statement->insertId();
+    return found;
+  } catch (const Error& error) {
+    if (connection_->isOpen()) throw;
+    throw LostWrite{error, true};
+  }
+}
+
+void Recordset::writeWithReconnect(const char* outcome, PriorAttempt prior,
+                                   const std::function<void(PriorAttempt)>& attempt) {
+  ensureOpen(outcome, prior == PriorAttempt::OutcomeUnknown);
+  try {
+    attempt(prior);
+    return;
+  } catch (const LostWrite& lost) {
+    if (lost.sent) prior = PriorAttempt::OutcomeUnknown;
+    ensureOpen(outcome, prior == PriorAttempt::OutcomeUnknown);
+  } catch (const Error&) {
+    if (connection_->isOpen()) throw;
+    ensureOpen(outcome, prior == PriorAttempt::OutcomeUnknown);  // lost while only reading
+  }
+  try {
+    attempt(prior);
+  } catch (const LostWrite& lost) {
+    throw lostConnection(lost.cause, true, lost.sent || prior == PriorAttempt::OutcomeUnknown,
+                         outcome);
+  } catch (const Error& error) {
+    if (connection_->isOpen()) throw;
+    throw lostConnection(error, true, prior == PriorAttempt::OutcomeUnknown, outcome);
+  }
+}
+
+void Recordset::readWithReconnect(const std::function<void()>& read) {
+  ensureOpen(nullptr, false);
+  try {
+    read();
+    return;
+  } catch (const Error&) {
+    if (connection_->isOpen()) throw;
+    ensureOpen(nullptr, false);
+  }
+  try {
+    read();
+  } catch (const Error& error) {
+    if (connection_->isOpen()) throw;
+    throw lostConnection(error, true, false, nullptr);
+  }
 }
 
 std::vector<std::size_t> Recordset::keyColumns() const {
@@ -485,7 +618,13 @@ const char* Recordset::readBack(const std::string& where) {
 const char* Recordset::readBackWritten(const std::string& where,
                                        std::optional<Error>& notReadBack) {
   try {
-    return readBack(where);
+    try {
+      return readBack(where);
+    } catch (const Error&) {
+      if (connection_->isOpen()) throw;
+      connection_->reconnect();  // lost just after the write: read it through a new session
+      return readBack(where);
+    }
   } catch (const Error& error) {
     notReadBack =
         Error(ErrorKind::NotReadBack,
@@ -509,7 +648,72 @@ const char* Recordset::rowFromPending(std::size_t index) const {
   return store_->append(values);
 }
 
-void Recordset::insertPending(std::optional<Error>& notReadBack) {
+// The values that find row `index` by its primary key: as read, or as the pending change sets them.
+std::vector<Recordset::Value> Recordset::keyValues(std::size_t index, bool afterChange) const {
+  std::vector<Value> values;
+  for (std::size_t k : keyColumns()) {
+    if (afterChange && pending_->changed[k])
+      values.push_back(pending_->values[k] ? Value(*pending_->values[k]) : std::nullopt);
+    else
+      values.push_back(store_->value(rows_[index], k));
+  }
+  return values;
+}
+
+// Whether a row read from the server holds exactly the values the pending change sets.
+bool Recordset::holdsPending(const char* row) const {
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (!pending_->changed[i]) continue;
+    const Value held = store_->value(row, i);
+    const auto& wanted = pending_->values[i];
+    if (held.has_value() != wanted.has_value() || (held && *held != *wanted)) return false;
+  }
+  return true;
+}
+
+void Recordset::placeNewRow(const char* row) {
+  const std::size_t at = std::min(pending_->insertAt, rows_.size());
+  rows_.insert(at, row);
+  bookmarks_.insert(at, nextBookmark_++);
+  bookmarkIndexValid_ = false;
+  position_ = static_cast<std::int64_t>(at);
+}
+
+// After a lost connection: looks for the new row by a unique key whose every column the row
+// sets. Places it and returns true when found holding the values sent; false when it is surely
+// not stored (or another row holds that key, which writing again reports). Throws
+// OutcomeUnknowable when no such key exists.
+bool Recordset::findLandedInsert() {
+  Fetched keys = fetch(
+      "SELECT INDEX_NAME, COLUMN_NAME FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = "
+      "DATABASE() AND TABLE_NAME = " +
+      connection_->quote(table_) + " AND NON_UNIQUE = 0 ORDER BY INDEX_NAME, SEQ_IN_INDEX");
+  std::vector<std::pair<std::string, std::vector<std::size_t>>> indexes;
+  for (const char* key : keys.rows) {
+    const std::string name(keys.store->value(key, 0).value_or(""));
+    if (indexes.empty() || indexes.back().first != name) indexes.push_back({name, {}});
+    const int column = columnIndex(keys.store->value(key, 1).value_or(""));
+    indexes.back().second.push_back(column < 0 ? SIZE_MAX : static_cast<std::size_t>(column));
+  }
+  for (const auto& [name, columns] : indexes) {
+    // NULLs never clash in a unique key, so only a key set to values throughout finds the row.
+    const bool usable = std::all_of(columns.begin(), columns.end(), [&](std::size_t c) {
+      return c < columns_.size() && pending_->changed[c] && pending_->values[c].has_value();
+    });
+    if (!usable) continue;
+    std::vector<Value> values;
+    for (std::size_t c : columns) values.push_back(*pending_->values[c]);
+    const char* row = readBack(whereLiteral(columns, values));
+    if (!row || !holdsPending(row)) return false;
+    placeNewRow(row);
+    return true;
+  }
+  throw Error(ErrorKind::OutcomeUnknowable, kNewRowUnknowable);
+}
+
+void Recordset::insertPending(std::optional<Error>& notReadBack, PriorAttempt prior) {
+  // An earlier attempt may have stored the row: find out before storing it again.
+  if (prior == PriorAttempt::OutcomeUnknown && findLandedInsert()) return;
   std::string names;
   std::string placeholders;
   std::vector<Parameter> parameters;
@@ -525,16 +729,16 @@ void Recordset::insertPending(std::optional<Error>& notReadBack) {
   }
   const std::string sql = "INSERT INTO " + Connection::quoteIdentifier(table_) + " (" + names +
                           ") VALUES (" + placeholders + ")";
-  Statement statement(connection_->session(), sql);
-  statement.executeWrite(parameters);
+  std::uint64_t insertId = 0;
+  write(sql, parameters, &insertId);
 
   // The key the server gave the row comes with the INSERT's own result.
   const std::vector<std::size_t> keys = keyColumns();
   const auto autoIncrement = std::find_if(columns_.begin(), columns_.end(),
                                           [](const Column& c) { return c.autoIncrement; });
   std::string where;
-  if (autoIncrement != columns_.end() && statement.insertId() != 0) {
-    const std::string id = std::to_string(statement.insertId());
+  if (autoIncrement != columns_.end() && insertId != 0) {
+    const std::string id = std::to_string(insertId);
     const auto column = static_cast<std::size_t>(autoIncrement - columns_.begin());
     if (!pending_->changed[column]) pending_->order.push_back(column);
     pending_->changed[column] = true;
@@ -549,16 +753,10 @@ void Recordset::insertPending(std::optional<Error>& notReadBack) {
   }
   // Read the new row back, so values the server filled in (defaults) show at once.
   const char* row = where.empty() ? nullptr : readBackWritten(where, notReadBack);
-  if (!row) row = rowFromPending(0);
-
-  const std::size_t at = std::min(pending_->insertAt, rows_.size());
-  rows_.insert(at, row);
-  bookmarks_.insert(at, nextBookmark_++);
-  bookmarkIndexValid_ = false;
-  position_ = static_cast<std::int64_t>(at);
+  placeNewRow(row ? row : rowFromPending(0));
 }
 
-void Recordset::updatePending(std::optional<Error>& notReadBack) {
+void Recordset::updatePending(std::optional<Error>& notReadBack, PriorAttempt prior) {
   checkCurrent();
   if (pending_->order.empty()) return;
   const std::size_t index = static_cast<std::size_t>(position_);
@@ -573,36 +771,89 @@ void Recordset::updatePending(std::optional<Error>& notReadBack) {
   const std::string where = whereRow(index, pending_->changed, parameters);
   const std::string sql = "UPDATE " + Connection::quoteIdentifier(table_) + " SET " + assignments +
                           " WHERE " + where + " LIMIT 1";
-  Statement statement(connection_->session(), sql);
-  // The session counts found rows: none found means the row is gone or no longer as read.
-  if (statement.executeWrite(parameters) == 0) throw Error(ErrorKind::Conflict, kConflict);
-
-  const std::vector<std::size_t> keys = keyColumns();
-  const char* row = nullptr;
-  if (!keys.empty()) {
-    std::vector<Value> keyValues;
-    for (std::size_t k : keys) {
-      if (pending_->changed[k])
-        keyValues.push_back(pending_->values[k] ? Value(*pending_->values[k]) : std::nullopt);
-      else
-        keyValues.push_back(store_->value(rows_[index], k));
-    }
-    row = readBackWritten(whereLiteral(keys, keyValues), notReadBack);
+  // The session counts found rows: none found means the row is gone or no longer as read, or
+  // holds this very change already, written by an attempt whose answer was lost.
+  if (write(sql, parameters) == 0) {
+    rows_[index] = settleUnmatchedUpdate(index, prior);
+    return;
   }
+
+  const char* row = nullptr;
+  if (!keyColumns().empty())
+    row = readBackWritten(whereLiteral(keyColumns(), keyValues(index, true)), notReadBack);
   rows_[index] = row ? row : rowFromPending(index);
+}
+
+// An UPDATE found no row as it was read. Returns the row as stored when it holds this change
+// from an earlier attempt; otherwise throws the conflict, with what the other client did.
+const char* Recordset::settleUnmatchedUpdate(std::size_t index, PriorAttempt prior) {
+  const bool mayHaveLanded = prior == PriorAttempt::OutcomeUnknown;
+  if (keyColumns().empty())
+    throw mayHaveLanded ? Error(ErrorKind::OutcomeUnknowable, kNoKeyUnknowable)
+                        : Error(ErrorKind::Conflict, kConflict);
+  const char* now = readBack(whereLiteral(keyColumns(), keyValues(index, false)));
+  if (!now && mayHaveLanded)
+    now = readBack(whereLiteral(keyColumns(), keyValues(index, true)));  // a changed key
+  if (now && mayHaveLanded && holdsPending(now)) return now;
+  if (!now) {
+    deletedElsewhere_.push_back(bookmarks_[index]);
+    throw Error(ErrorKind::Conflict, std::string(kDeleted) + kDeletedNotStored);
+  }
+  throwChanged(index, now, pending_->changed, kPostAgain);
+}
+
+// Takes in the row another client changed as the row's read values, and throws the conflict
+// naming each of the `which` columns whose value differs, with the value it holds now.
+void Recordset::throwChanged(std::size_t index, const char* now, const std::vector<bool>& which,
+                             const char* advice) {
+  std::string changes;
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    const Value before = store_->value(rows_[index], i);
+    const Value after = store_->value(now, i);
+    if (!which[i] || before == after) continue;
+    if (!changes.empty()) changes += ", ";
+    changes += columns_[i].name + " is now " + shownValue(after);
+  }
+  rows_[index] = now;
+  if (changes.empty()) throw Error(ErrorKind::Conflict, kConflict);
+  throw Error(ErrorKind::Conflict, kChanged + changes + ". " + advice);
 }
 
 void Recordset::deleteCurrent() {
   checkCurrent();
   finishReading();
-  const std::size_t index = static_cast<std::size_t>(position_);
-  std::vector<Parameter> parameters;
-  const std::string where = whereRow(index, std::vector<bool>(columns_.size()), parameters);
-  const std::string sql =
-      "DELETE FROM " + Connection::quoteIdentifier(table_) + " WHERE " + where + " LIMIT 1";
-  Statement statement(connection_->session(), sql);
-  if (statement.executeWrite(parameters) == 0) throw Error(ErrorKind::Conflict, kConflict);
+  writeWithReconnect(kDeleting, PriorAttempt::None, [&](PriorAttempt) {
+    const std::size_t index = static_cast<std::size_t>(position_);
+    // Every value must still be as read: a row another client changed is not deleted unseen.
+    std::vector<bool> compared(columns_.size());
+    for (std::size_t i = 0; i < columns_.size(); ++i) compared[i] = columns_[i].updatable;
+    std::vector<Parameter> parameters;
+    const std::string where = whereRow(index, compared, parameters);
+    const std::string sql =
+        "DELETE FROM " + Connection::quoteIdentifier(table_) + " WHERE " + where + " LIMIT 1";
+    if (write(sql, parameters) == 0) settleUnmatchedDelete(index);
+  });
   pending_.reset();
+  forgetRow(static_cast<std::size_t>(position_));
+}
+
+// A DELETE found no row as it was read: gone already (by another client, or by an attempt whose
+// answer was lost), which is what was asked; or changed, which is a conflict.
+void Recordset::settleUnmatchedDelete(std::size_t index) {
+  if (keyColumns().empty()) throw Error(ErrorKind::Conflict, kConflict);
+  const char* now = readBack(whereLiteral(keyColumns(), keyValues(index, false)));
+  if (!now) return;
+  throwChanged(index, now, std::vector<bool>(columns_.size(), true), kDeleteAgain);
+}
+
+bool Recordset::isDeletedElsewhere(std::size_t index) const {
+  return index < rows_.size() && std::find(deletedElsewhere_.begin(), deletedElsewhere_.end(),
+                                           bookmarks_[index]) != deletedElsewhere_.end();
+}
+
+void Recordset::forgetRow(std::size_t index) {
+  if (index >= rows_.size()) return;
+  std::erase(deletedElsewhere_, bookmarks_[index]);
   rows_.erase(index);
   bookmarks_.erase(index);
   bookmarkIndexValid_ = false;
@@ -645,9 +896,13 @@ void Recordset::startRequery(const std::function<void(const std::vector<Column>&
     }
   }
 
-  const std::vector<std::string> readOnly = readOnlyColumnNames();
+  std::vector<std::string> readOnly;
   std::vector<Column> columns;
-  std::unique_ptr<Reader> reader = startReading(selectAll(), columns);
+  std::unique_ptr<Reader> reader;
+  readWithReconnect([&] {
+    readOnly = readOnlyColumnNames();
+    reader = startReading(selectAll(), columns);
+  });
   markReadOnly(columns, readOnly);
   if (accept) accept(columns);
   // The old rows stay until the new columns are taken; then they go before the new rows come,
@@ -658,6 +913,7 @@ void Recordset::startRequery(const std::function<void(const std::vector<Column>&
   bookmarks_.release();
   bookmarkIndexValid_ = false;
   reader_ = std::move(reader);
+  deletedElsewhere_.clear();
 
   // The identity is found again by name; a key column gone leaves only the old position.
   relocateColumns_.clear();

@@ -26,7 +26,14 @@ using Bookmark = std::uint32_t;
 // Every row of one table, held on the client (a static cursor): moves, reads and positioning
 // work on the client copy in O(1); add, update and delete write one row to the server with one
 // statement, optimistically: a row changed or deleted by another client since it was read is
-// not overwritten, the write fails with ErrorKind::Conflict instead.
+// not overwritten, the write fails with ErrorKind::Conflict instead, naming what the other
+// client wrote and taking it in as the row's read values, so that writing again overwrites it
+// knowingly.
+//
+// A connection found lost is opened again (Connection::reconnect, which runs the login step) and
+// the operation is tried once more. A write whose connection was lost after it was sent may or
+// may not have been applied: it is never reported done or failed on a guess, nor simply sent
+// again; the row is read back by its key (a new row by a unique key set in it) to find out.
 //
 // Values are the text the server sends (utf8mb4 for character columns, raw bytes for binary
 // ones); std::nullopt is SQL NULL.
@@ -102,10 +109,17 @@ class Recordset {
   // columns, then reads the row back. When the write fails nothing changes on the client and
   // the change stays pending. When only the read-back fails, the write stands: the row holds
   // the values sent (and the new auto-increment key), and Error(NotReadBack) is thrown after.
-  void update();
+  // `prior` tells what an earlier failed attempt to write the same change left unknown.
+  void update(PriorAttempt prior = PriorAttempt::None);
   void cancelUpdate();
-  // Deletes the current row on the server and here; the next row becomes current.
+  // Deletes the current row on the server and here; the next row becomes current. Refused as a
+  // conflict when another client changed any of its values since they were read; a row another
+  // client already deleted is simply taken away here too.
   void deleteCurrent();
+  // Whether a write found row `index` deleted by another client.
+  bool isDeletedElsewhere(std::size_t index) const;
+  // Takes row `index` out of the rows held here, without touching the server.
+  void forgetRow(std::size_t index);
   // Reads every row again; the current row stays current if its key still exists. The columns
   // are the table's columns as they are now, matched by name, not position; `accept` sees
   // them first and may refuse them by throwing, which keeps the rows and columns held.
@@ -135,8 +149,24 @@ class Recordset {
                        std::vector<Parameter>& parameters) const;
   std::string whereLiteral(const std::vector<std::size_t>& columns,
                            const std::vector<Value>& values) const;
-  void insertPending(std::optional<Error>& notReadBack);
-  void updatePending(std::optional<Error>& notReadBack);
+  void insertPending(std::optional<Error>& notReadBack, PriorAttempt prior);
+  void updatePending(std::optional<Error>& notReadBack, PriorAttempt prior);
+  const char* settleUnmatchedUpdate(std::size_t index, PriorAttempt prior);
+  void settleUnmatchedDelete(std::size_t index);
+  [[noreturn]] void throwChanged(std::size_t index, const char* now, const std::vector<bool>& which,
+                                 const char* advice);
+  bool findLandedInsert();
+  void placeNewRow(const char* row);
+  bool holdsPending(const char* row) const;
+  std::vector<Value> keyValues(std::size_t index, bool afterChange) const;
+  // Runs a write; a connection found lost is opened again and the write tried once more.
+  void writeWithReconnect(const char* outcome, PriorAttempt prior,
+                          const std::function<void(PriorAttempt)>& attempt);
+  // Runs a read; a connection found lost is opened again and the read tried once more.
+  void readWithReconnect(const std::function<void()>& read);
+  void ensureOpen(const char* outcome, bool outcomeUnknown);
+  std::uint64_t write(const std::string& sql, const std::vector<Parameter>& parameters,
+                      std::uint64_t* insertId = nullptr);
   const char* readBack(const std::string& where);
   const char* readBackWritten(const std::string& where, std::optional<Error>& notReadBack);
   const char* rowFromPending(std::size_t index) const;
@@ -165,6 +195,7 @@ class Recordset {
   std::optional<std::vector<std::optional<std::string>>> relocateValues_;
   std::int64_t relocateFallback_ = -1;
   bool relocating_ = false;
+  std::vector<Bookmark> deletedElsewhere_;
 };
 
 }  // namespace userdesk::mysql

@@ -16,6 +16,17 @@ class RecordsetWriteTest : public RecordsetTest {
         "(3, 'A3', NULL, NULL, NULL, NULL)");
   }
 
+  static void expectMessage(ErrorKind kind, const char* message,
+                            const std::function<void()>& action) {
+    try {
+      action();
+      ADD_FAILURE() << "no error reported";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.kind(), kind);
+      EXPECT_STREQ(error.what(), message);
+    }
+  }
+
   // Expects `action` to fail as a conflict with another client's change.
   static void expectConflict(const std::function<void()>& action) {
     try {
@@ -113,25 +124,64 @@ TEST_F(RecordsetWriteTest, DeleteRemovesExactlyThatRowAndMovesToTheNext) {
   EXPECT_THROW(rows.deleteCurrent(), Error);
 }
 
-TEST_F(RecordsetWriteTest, ConcurrentChangeOrDeleteIsNotOverwritten) {
+TEST_F(RecordsetWriteTest, ConflictNamesWhatTheOtherClientWroteAndASecondWriteOverwritesIt) {
   Recordset rows = open();
-  db.sql().exec("UPDATE users SET name = 'theirs' WHERE id = 1");
+  db.sql().exec("UPDATE users SET name = 'theirs', password = 'p2', control = NULL WHERE id = 1");
   rows.setValue(2, "mine");
-  expectConflict([&] { rows.update(); });
-  EXPECT_TRUE(rows.hasPendingChange());
+  rows.setValue(5, "0");
+  expectMessage(ErrorKind::Conflict,
+                "The row was changed by another user since it was read: name is now \"theirs\", "
+                "control is now NULL. Post again to store your values over theirs, or cancel to "
+                "see theirs",
+                [&] { rows.update(); });
   EXPECT_EQ(rows.value(2), "mine");  // the client keeps what was typed
-  rows.cancelUpdate();
-  EXPECT_EQ(rows.value(2), "王小明");  // and what it read
-  EXPECT_EQ(stored()[0][2], "theirs");
+  EXPECT_EQ(rows.valueAt(0, 3), "p2");  // and now holds what the server holds as read
+  rows.update();                        // knowingly over the other client's values
+  EXPECT_EQ(stored()[0], row({"1", "A1", "mine", "p2", "1", "0"}));
 
+  db.sql().exec("UPDATE users SET name = 'again' WHERE id = 1");
+  rows.setValue(2, "mine too");
+  EXPECT_THROW(rows.update(), Error);
+  rows.cancelUpdate();
+  EXPECT_EQ(rows.value(2), "again");  // cancelling shows the other client's value at once
+}
+
+TEST_F(RecordsetWriteTest, RowDeletedByAnotherClientCannotBeWrittenAndCanBeForgotten) {
+  Recordset rows = open();
   rows.moveNext();
   db.sql().exec("DELETE FROM users WHERE id = 2");
   rows.setValue(2, "mine");
-  expectConflict([&] { rows.update(); });
+  for (int attempt = 0; attempt < 2; ++attempt)
+    expectMessage(ErrorKind::Conflict,
+                  "The row was deleted by another user since it was read; it cannot be stored, "
+                  "cancel removes it",
+                  [&] { rows.update(); });
+  EXPECT_TRUE(rows.isDeletedElsewhere(1));
+  EXPECT_FALSE(rows.isDeletedElsewhere(0));
   rows.cancelUpdate();
-  expectConflict([&] { rows.deleteCurrent(); });
-  EXPECT_EQ(rows.recordCount(), 3u);
+  rows.forgetRow(1);
+  EXPECT_EQ(rows.recordCount(), 2u);
+  EXPECT_EQ(rows.valueAt(1, 1), "A3");
   EXPECT_EQ(stored().size(), 2u);
+}
+
+TEST_F(RecordsetWriteTest, DeleteChecksEveryValueAndAcceptsARowAlreadyGone) {
+  Recordset rows = open();
+  db.sql().exec("UPDATE users SET languages = 7 WHERE id = 1");
+  expectMessage(ErrorKind::Conflict,
+                "The row was changed by another user since it was read: languages is now \"7\". "
+                "Delete again to delete it anyway",
+                [&] { rows.deleteCurrent(); });
+  EXPECT_EQ(stored().size(), 3u);
+  EXPECT_EQ(rows.value(4), "7");
+  rows.deleteCurrent();  // now knowingly
+  EXPECT_EQ(stored().size(), 2u);
+
+  db.sql().exec("DELETE FROM users WHERE id = 2");
+  rows.deleteCurrent();  // already gone: it simply goes here too
+  EXPECT_EQ(rows.recordCount(), 1u);
+  EXPECT_EQ(rows.value(1), "A3");
+  EXPECT_EQ(stored().size(), 1u);
 }
 
 TEST_F(RecordsetWriteTest, AwkwardValuesRoundTripExactly) {
@@ -203,28 +253,6 @@ TEST_F(RecordsetWriteTest, RequeryShowsOtherClientsChangesAndKeepsTheCurrentRow)
   db.sql().exec("DELETE FROM users WHERE id = 10");
   rows.requery();  // the current row is gone: the row at its place, or the new last one
   EXPECT_EQ(rows.value(0), "3");
-}
-
-TEST_F(RecordsetWriteTest, KilledConnectionFailsClearlyAndKeepsTheRows) {
-  Recordset rows = open();
-  connection.execute("CREATE TEMPORARY TABLE me AS SELECT CONNECTION_ID() AS id");
-  const std::string id(*Recordset::openTable(connection, "me").value(0));
-  test::SqlClient("").exec("KILL " + id);
-  rows.setValue(2, "lost?");
-  try {
-    rows.update();
-    FAIL() << "wrote through a killed connection";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.kind(), ErrorKind::Client);
-    EXPECT_FALSE(std::string(error.what()).empty());
-  }
-  EXPECT_EQ(rows.value(2), "lost?");
-  rows.cancelUpdate();
-  EXPECT_EQ(rows.recordCount(), 3u);
-  EXPECT_EQ(current(rows), row({"1", "A1", "王小明", "pw1", "1", "1"}));
-  EXPECT_THROW(rows.requery(), Error);
-  EXPECT_EQ(rows.recordCount(), 3u);
-  EXPECT_FALSE(connection.isOpen());
 }
 
 TEST_F(RecordsetWriteTest, WriteBlockedBeyondTheCommandTimeoutFailsAndIsNotApplied) {
