@@ -148,29 +148,86 @@ TEST_F(DatasetStateTest, RefusedPostKeepsEveryValueAndCanBeRetried) {
   EXPECT_EQ(number->asText(), "A4");
 }
 
-TEST_F(DatasetStateTest, ConflictingChangeFromAnotherClientIsRefused) {
-  db.sql().exec("UPDATE users SET name = 'theirs' WHERE id = 1");
+TEST_F(DatasetStateTest, ConflictShowsTheOtherUsersValuesAndASecondPostOverwritesThem) {
+  db.sql().exec("UPDATE users SET name = 'theirs', password = 'new' WHERE id = 1");
   table.edit();
   name->setAsText("mine");
   EXPECT_EQ(errorOf([&] { table.post(); }),
-            "The row was changed or deleted by another user since it was read");
+            "The row was changed by another user since it was read: name is now \"theirs\". Post "
+            "again to store your values over theirs, or cancel to see theirs");
   EXPECT_EQ(table.state(), DataSetState::Edit);
+  EXPECT_EQ(name->asText(), "mine");     // the edit stays
+  EXPECT_EQ(password->asText(), "new");  // a field not edited shows the server's value
   EXPECT_EQ(stored()[0][2], "theirs");
+  table.post();  // knowingly over theirs
+  EXPECT_EQ(stored()[0][2], "mine");
+  EXPECT_EQ(stored()[0][3], "new");
+
+  db.sql().exec("UPDATE users SET name = 'again' WHERE id = 1");
+  table.edit();
+  name->setAsText("mine too");
+  EXPECT_NE(errorOf([&] { table.post(); }), "(no error)");
   table.cancel();
-  table.refresh();
-  EXPECT_EQ(name->asText(), "theirs");
+  EXPECT_EQ(name->asText(), "again");  // no refresh needed
 }
 
-TEST_F(DatasetStateTest, LostConnectionRefusesThePostAndKeepsTheValues) {
-  const auto ids = db.sql().rows(
-      "SELECT ID FROM information_schema.PROCESSLIST WHERE DB = 'userdesk_dataset_state' AND ID <> "
-      "CONNECTION_ID()");
-  for (const auto& row : ids) db.sql().exec("KILL " + *row[0]);
+TEST_F(DatasetStateTest, RowDeletedElsewhereCannotBePostedAndCancelRemovesIt) {
+  table.next();
+  db.sql().exec("DELETE FROM users WHERE id = 2");
+  table.edit();
+  name->setAsText("mine");
+  for (int attempt = 0; attempt < 2; ++attempt)
+    EXPECT_EQ(errorOf([&] { table.post(); }),
+              "The row was deleted by another user since it was read; it cannot be stored, cancel "
+              "removes it");
+  EXPECT_EQ(table.state(), DataSetState::Edit);
+  table.cancel();
+  EXPECT_EQ(table.recordCount(), 2);
+  EXPECT_EQ(table.recNo(), 2);
+  EXPECT_EQ(number->asText(), "A3");
+  EXPECT_EQ(signature(), "1:王小明,3:");
+}
+
+TEST_F(DatasetStateTest, DeleteRefusesARowChangedElsewhereAndDropsOneAlreadyGone) {
+  db.sql().exec("UPDATE users SET control = 5 WHERE id = 1");
+  EXPECT_EQ(errorOf([&] { table.deleteRecord(); }),
+            "The row was changed by another user since it was read: control is now \"5\". Delete "
+            "again to delete it anyway");
+  EXPECT_EQ(control->asText(), "5");
+  EXPECT_EQ(table.recordCount(), 3);
+  db.sql().exec("DELETE FROM users WHERE id = 1");
+  table.deleteRecord();  // gone already: it simply disappears
+  EXPECT_EQ(table.recordCount(), 2);
+  EXPECT_EQ(number->asText(), "A2");
+  EXPECT_EQ(signature(), "2:Bob,3:");
+}
+
+TEST_F(DatasetStateTest, LostConnectionLogsInAgainAndPostsTheKeptValues) {
+  const auto killSessions = [&] {
+    test::SqlClient("").killSessionsIn("userdesk_dataset_state", {db.sql().threadId()});
+  };
+  const std::size_t loginsBefore = prompts.size();
+  killSessions();
   table.edit();
   name->setAsText("kept");
-  EXPECT_FALSE(errorOf([&] { table.post(); }).empty());
+  answers.push_back({false, {}, {}});  // the user cancels the login
+  EXPECT_EQ(errorOf([&] { table.post(); }),
+            "The connection to the server was lost and could not be opened again: The connection "
+            "attempt was cancelled");
+  EXPECT_EQ(prompts.size(), loginsBefore + 1);
+  EXPECT_EQ(prompts.back().component, "ADOConnection1");
   EXPECT_EQ(table.state(), DataSetState::Edit);
   EXPECT_EQ(name->asText(), "kept");
+  table.post();  // logs in again (root) and stores
+  EXPECT_EQ(prompts.size(), loginsBefore + 2);
+  EXPECT_EQ(stored()[0][2], "kept");
+
+  killSessions();
+  db.sql().exec("UPDATE users SET name = 'theirs' WHERE id = 2");
+  table.refresh();
+  EXPECT_EQ(prompts.size(), loginsBefore + 3);
+  table.next();
+  EXPECT_EQ(name->asText(), "theirs");
 }
 
 TEST_F(DatasetStateTest, FailureMessages) {

@@ -23,8 +23,8 @@ enum class ErrorKind {
 
 // What is known of earlier attempts to write the same pending change.
 enum class PriorAttempt {
-  None,           // nothing was sent before, or it failed before it could be applied
-  OutcomeUnknown,  // an attempt failed with ErrorKind::OutcomeUnknown
+  None,               // nothing was sent before, or it failed before it could be applied
+  OutcomeUnknown,     // an attempt failed with ErrorKind::OutcomeUnknown
   OutcomeUnknowable,  // an attempt failed with ErrorKind::OutcomeUnknowable
 };
 

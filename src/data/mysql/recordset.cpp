@@ -19,7 +19,8 @@ constexpr std::uint32_t kNoRow = UINT32_MAX;
 const char* const kConflict = "The row was changed or deleted by another user since it was read";
 const char* const kChanged = "The row was changed by another user since it was read: ";
 const char* const kDeleted = "The row was deleted by another user since it was read";
-const char* const kPostAgain = "Post again to store your values over theirs, or cancel to see theirs";
+const char* const kPostAgain =
+    "Post again to store your values over theirs, or cancel to see theirs";
 const char* const kDeleteAgain = "Delete again to delete it anyway";
 const char* const kDeletedNotStored = "; it cannot be stored, cancel removes it";
 const char* const kNewRowUnknowable =

@@ -26,11 +26,26 @@ bool inAutocommit(MYSQL* mysql) {
   return (status & SERVER_STATUS_AUTOCOMMIT) && !(status & SERVER_STATUS_IN_TRANS);
 }
 
+// The server's own texts for these advise restarting a transaction, which this program never
+// starts: say what happened and what the user can do.
+const char* plainDescription(unsigned code) {
+  switch (code) {
+    case ER_LOCK_WAIT_TIMEOUT:
+      return "The row is locked by another user's unfinished change (lock wait timeout "
+             "exceeded); try again later";
+    case ER_LOCK_DEADLOCK:
+      return "Another user changed the same rows at the same moment (deadlock); try again";
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace
 
 Error Session::makeError(unsigned code, const char* text) {
   if (meansLostSession(code)) lost_ = true;
   const bool client = code >= CR_MIN_ERROR && code <= CR_MAX_ERROR;
+  if (const char* plain = plainDescription(code)) text = plain;
   std::string description = text && *text ? text : "Unknown MySQL error " + std::to_string(code);
   if (clusterNode_ && meansNodeNotReady(code)) {
     // The node refuses every statement until it is back in a cluster with quorum: the session

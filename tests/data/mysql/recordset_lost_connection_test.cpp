@@ -32,8 +32,7 @@ class RecordsetLostConnectionTest : public RecordsetTest {
   // A table whose inserts and updates sleep in a trigger once armed; MyISAM keeps a write the
   // kill interrupted, InnoDB rolls it back.
   void createSlowTable(const std::string& name, const std::string& engine, bool uniqueCode) {
-    db.sql().exec("CREATE TABLE " + name +
-                  " (id INT AUTO_INCREMENT PRIMARY KEY, code VARCHAR(10)" +
+    db.sql().exec("CREATE TABLE " + name + " (id INT AUTO_INCREMENT PRIMARY KEY, code VARCHAR(10)" +
                   (uniqueCode ? " UNIQUE" : "") + ", name VARCHAR(20)) ENGINE=" + engine);
     db.sql().exec("INSERT INTO " + name + " (code, name) VALUES ('k1', 'first')");
     for (const char* event : {"INSERT", "UPDATE"})
@@ -51,9 +50,10 @@ class RecordsetLostConnectionTest : public RecordsetTest {
       client.exec("DO GET_LOCK('" + armLock() + "', 0)");
       armed = true;
       for (int i = 0; i < 500; ++i) {
-        if (!client.rows("SELECT 1 FROM information_schema.PROCESSLIST WHERE STATE = 'User sleep' "
-                         "AND DB = '" +
-                         db.name() + "'")
+        if (!client
+                 .rows("SELECT 1 FROM information_schema.PROCESSLIST WHERE STATE = 'User sleep' "
+                       "AND DB = '" +
+                       db.name() + "'")
                  .empty())
           break;
         std::this_thread::sleep_for(10ms);
@@ -148,9 +148,9 @@ TEST_F(RecordsetLostConnectionTest, FailedLoginKeepsTheChangeForTheNextTry) {
 }
 
 TEST_F(RecordsetLostConnectionTest, WriteWhoseAnswerWasLostIsFoundOutNeverRepeatedOrGuessed) {
-  createSlowTable("kept_keyed", "MyISAM", true);      // a write the kill cannot undo
-  createSlowTable("undone_keyed", "InnoDB", true);    // a write the kill undoes
-  createSlowTable("kept_unkeyed", "MyISAM", false);   // a new row nothing can find again
+  createSlowTable("kept_keyed", "MyISAM", true);     // a write the kill cannot undo
+  createSlowTable("undone_keyed", "InnoDB", true);   // a write the kill undoes
+  createSlowTable("kept_unkeyed", "MyISAM", false);  // a new row nothing can find again
   struct Case {
     const char* table;
     bool insert;
@@ -158,12 +158,9 @@ TEST_F(RecordsetLostConnectionTest, WriteWhoseAnswerWasLostIsFoundOutNeverRepeat
     std::optional<ErrorKind> error;
   };
   const Case cases[] = {
-      {"kept_keyed", false, "1", {}},
-      {"kept_keyed", true, "1", {}},
-      {"undone_keyed", false, "1", {}},
-      {"undone_keyed", true, "1", {}},
-      {"kept_unkeyed", false, "1", {}},
-      {"kept_unkeyed", true, "1", ErrorKind::OutcomeUnknowable},
+      {"kept_keyed", false, "1", {}},   {"kept_keyed", true, "1", {}},
+      {"undone_keyed", false, "1", {}}, {"undone_keyed", true, "1", {}},
+      {"kept_unkeyed", false, "1", {}}, {"kept_unkeyed", true, "1", ErrorKind::OutcomeUnknowable},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.table) + (c.insert ? " insert" : " update"));
@@ -185,9 +182,9 @@ TEST_F(RecordsetLostConnectionTest, WriteWhoseAnswerWasLostIsFoundOutNeverRepeat
     killer.join();
     EXPECT_EQ(killsLanded, 1);
     EXPECT_EQ(error ? std::optional(error->kind()) : std::nullopt, c.error);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM " + std::string(c.table) + " WHERE name = '" + value +
-                    "'"),
-              c.rowsWithName);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM " + std::string(c.table) + " WHERE name = '" + value + "'"),
+        c.rowsWithName);
     if (!error) {
       EXPECT_EQ(rows.value(2), value);
       EXPECT_FALSE(rows.hasPendingChange());
@@ -286,17 +283,19 @@ TEST_F(RecordsetLostConnectionTest, RandomKillsLoseNothingAndDuplicateNothing) {
     if (killed > 0 && stored && noDuplicate) ++survived;
     EXPECT_EQ(rows.recordCount(), kind == 1 ? 2u : 1u);
   }
-  std::printf("lost-connection faults: %d rounds, %d kills injected, %d survived with the change "
-              "stored once, %d failed tries reported (%d of unknown outcome, checked next try)\n",
-              rounds, injected, survived, reported, unknown);
+  std::printf(
+      "lost-connection faults: %d rounds, %d kills injected, %d survived with the change "
+      "stored once, %d failed tries reported (%d of unknown outcome, checked next try)\n",
+      rounds, injected, survived, reported, unknown);
   EXPECT_EQ(injected, survived);
 }
 
 // Another client writes the same row at random moments around this client's write: each time
 // either this write saw the row exactly as read, or it was refused as a conflict.
 TEST_F(RecordsetLostConnectionTest, RacingWritersNeverOverwriteUnseen) {
-  db.sql().exec("CREATE TABLE history (seq INT AUTO_INCREMENT PRIMARY KEY, old VARCHAR(20), "
-                "new VARCHAR(20))");
+  db.sql().exec(
+      "CREATE TABLE history (seq INT AUTO_INCREMENT PRIMARY KEY, old VARCHAR(20), "
+      "new VARCHAR(20))");
   db.sql().exec(
       "CREATE TRIGGER users_history AFTER UPDATE ON users FOR EACH ROW INSERT INTO history (old, "
       "new) VALUES (OLD.name, NEW.name)");

@@ -134,7 +134,7 @@ TEST_F(RecordsetWriteTest, ConflictNamesWhatTheOtherClientWroteAndASecondWriteOv
                 "control is now NULL. Post again to store your values over theirs, or cancel to "
                 "see theirs",
                 [&] { rows.update(); });
-  EXPECT_EQ(rows.value(2), "mine");  // the client keeps what was typed
+  EXPECT_EQ(rows.value(2), "mine");     // the client keeps what was typed
   EXPECT_EQ(rows.valueAt(0, 3), "p2");  // and now holds what the server holds as read
   rows.update();                        // knowingly over the other client's values
   EXPECT_EQ(stored()[0], row({"1", "A1", "mine", "p2", "1", "0"}));

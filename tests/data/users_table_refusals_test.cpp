@@ -1,0 +1,187 @@
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data/mysql/connection.h"
+#include "users_table_fixture.h"
+
+namespace userdesk {
+namespace {
+
+// A write the server refuses: the row keeps the user's values in edit or insert state, nothing of
+// it reaches the table, and the table goes on working.
+struct Refusal {
+  const char* name;
+  std::vector<std::string> setup;  // run as root before the program logs in
+  bool limitedUser;                // log in as a user who may only read the table
+  std::function<void(TField* name, TADOTable& table)> change;  // then post, or delete in browse
+  const char* message;
+  DataSetState state;
+};
+
+class UsersTableRefusalTest : public UsersTableTest, public ::testing::WithParamInterface<Refusal> {
+ protected:
+  UsersTableRefusalTest() : UsersTableTest("userdesk_refusals") {
+    seedUsers();
+    db.sql().exec("CREATE TABLE audit (note VARCHAR(40)) ENGINE=InnoDB");
+    for (const std::string& sql : GetParam().setup) db.sql().exec(sql);
+    if (GetParam().limitedUser) {
+      test::SqlClient admin("");
+      admin.exec("DROP USER IF EXISTS 'userdesk_reader'@'localhost'");
+      admin.exec("CREATE USER 'userdesk_reader'@'localhost' IDENTIFIED BY 'reader-pw'");
+      admin.exec("GRANT SELECT ON userdesk_refusals.* TO 'userdesk_reader'@'localhost'");
+      answers.push_back({true, QStringLiteral("userdesk_reader"), QStringLiteral("reader-pw")});
+    }
+    load();
+  }
+
+  ~UsersTableRefusalTest() override {
+    if (GetParam().limitedUser) test::SqlClient("").exec("DROP USER 'userdesk_reader'@'localhost'");
+  }
+};
+
+const std::function<void(TField*, TADOTable&)> kRename = [](TField* name, TADOTable& table) {
+  table.edit();
+  name->setAsText("forbidden");
+};
+
+const std::function<void(TField*, TADOTable&)> kAdd = [](TField* name, TADOTable& table) {
+  table.append();
+  name->setAsText("forbidden");
+};
+
+const char* const kTrigger =
+    "CREATE TRIGGER users_check BEFORE %s ON users FOR EACH ROW BEGIN INSERT INTO audit VALUES "
+    "('half written'); IF %s THEN SIGNAL SQLSTATE '%s' SET MYSQL_ERRNO = %s, MESSAGE_TEXT = "
+    "'%s'; END IF; END";
+
+std::string trigger(const char* event, const char* condition, const char* state, const char* number,
+                    const char* text) {
+  char sql[1024];
+  std::snprintf(sql, sizeof sql, kTrigger, event, condition, state, number, text);
+  return sql;
+}
+
+const Refusal kRefusals[] = {
+    {"duplicate key on change",
+     {"ALTER TABLE users ADD UNIQUE (name)", "UPDATE users SET name = 'forbidden' WHERE id = 2"},
+     false,
+     kRename,
+     "Duplicate entry 'forbidden' for key 'name'",
+     DataSetState::Edit},
+    {"duplicate key on insert",
+     {"ALTER TABLE users ADD UNIQUE (name)", "UPDATE users SET name = 'forbidden' WHERE id = 2"},
+     false,
+     kAdd,
+     "Duplicate entry 'forbidden' for key 'name'",
+     DataSetState::Insert},
+    {"trigger signal on change",
+     {trigger("UPDATE", "NEW.name = 'forbidden'", "45000", "1644", "This name is not allowed")},
+     false,
+     kRename,
+     "This name is not allowed",
+     DataSetState::Edit},
+    {"trigger signal on insert",
+     {trigger("INSERT", "NEW.name = 'forbidden'", "45000", "1644", "This name is not allowed")},
+     false,
+     kAdd,
+     "This name is not allowed",
+     DataSetState::Insert},
+    {"value too long for the column",
+     {"ALTER TABLE users MODIFY name VARCHAR(5)"},
+     false,
+     kRename,
+     "Data too long for column 'name' at row 1",
+     DataSetState::Edit},
+    {"no UPDATE privilege",
+     {},
+     true,
+     kRename,
+     "UPDATE command denied to user 'userdesk_reader'@'localhost' for table "
+     "`userdesk_refusals`.`users`",
+     DataSetState::Edit},
+    {"no INSERT privilege",
+     {},
+     true,
+     kAdd,
+     "INSERT command denied to user 'userdesk_reader'@'localhost' for table "
+     "`userdesk_refusals`.`users`",
+     DataSetState::Insert},
+    {"no DELETE privilege",
+     {},
+     true,
+     [](TField*, TADOTable&) {},  // the row is deleted in browse state
+     "DELETE command denied to user 'userdesk_reader'@'localhost' for table "
+     "`userdesk_refusals`.`users`",
+     DataSetState::Browse},
+    {"deadlock",
+     {trigger("UPDATE", "NEW.name = 'forbidden'", "40001", "1213",
+              "Deadlock found when trying to get lock; try restarting transaction")},
+     false,
+     kRename,
+     "Another user changed the same rows at the same moment (deadlock); try again",
+     DataSetState::Edit},
+};
+
+TEST_P(UsersTableRefusalTest, KeepsTheEditWritesNothingAndGoesOn) {
+  const Refusal& refusal = GetParam();
+  const auto before = stored();
+  refusal.change(name, table);
+  const bool deleting = table.state() == DataSetState::Browse;
+  EXPECT_EQ(errorOf([&] { deleting ? table.deleteRecord() : table.post(); }), refusal.message);
+  EXPECT_EQ(table.state(), refusal.state);
+  if (!deleting) {
+    EXPECT_EQ(name->asText(), "forbidden");
+  }
+  EXPECT_EQ(stored(), before);
+  EXPECT_EQ(db.sql().scalar("SELECT COUNT(*) FROM audit"), "0");  // nothing half written
+  // The program goes on: the row can be cancelled, the table read again and moved through.
+  table.cancel();
+  table.refresh();
+  table.last();
+  EXPECT_EQ(table.recordCount(), 3);
+  if (!refusal.limitedUser) {
+    table.edit();
+    name->setAsText("ok");
+    table.post();
+    EXPECT_EQ(stored()[2][2], "ok");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, UsersTableRefusalTest, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
+
+// A row another client holds locked beyond the lock wait: refused, kept, nothing written.
+class UsersTableLockTest : public UsersTableTest {
+ protected:
+  UsersTableLockTest() : UsersTableTest("userdesk_refusals_lock") {
+    seedUsers();
+    load();
+  }
+};
+
+TEST_F(UsersTableLockTest, LockWaitTimeoutKeepsTheEdit) {
+  connection.handle().execute("SET SESSION innodb_lock_wait_timeout = 1");
+  test::SqlClient holder("userdesk_refusals_lock");
+  holder.exec("BEGIN");
+  holder.exec("UPDATE users SET name = 'held' WHERE id = 1");
+  table.edit();
+  name->setAsText("mine");
+  EXPECT_EQ(errorOf([&] { table.post(); }),
+            "The row is locked by another user's unfinished change (lock wait timeout exceeded); "
+            "try again later");
+  EXPECT_EQ(table.state(), DataSetState::Edit);
+  EXPECT_EQ(name->asText(), "mine");
+  holder.exec("ROLLBACK");
+  table.post();  // once the lock is gone, the same post goes through
+  EXPECT_EQ(stored()[0][2], "mine");
+}
+
+}  // namespace
+}  // namespace userdesk
