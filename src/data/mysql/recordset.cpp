@@ -4,6 +4,8 @@
 #include <cctype>
 #include <charconv>
 
+#include <mysqld_error.h>
+
 #include "data/mysql/ascii.h"
 #include "data/mysql/connection.h"
 #include "data/mysql/error.h"
@@ -514,7 +516,12 @@ std::uint64_t Recordset::write(const std::string& sql, const std::vector<Paramet
     return found;
   } catch (const Error& error) {
     if (connection_->isOpen()) throw;
-    throw LostWrite{error, true};
+    // A refusal the server sent (a cluster node without quorum) applied nothing; a session
+    // that died or was killed under the statement leaves its outcome open.
+    const bool answered = error.kind() == ErrorKind::Server &&
+                          error.code() != ER_CONNECTION_KILLED &&
+                          error.code() != ER_SERVER_SHUTDOWN;
+    throw LostWrite{error, !answered};
   }
 }
 

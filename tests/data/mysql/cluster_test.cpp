@@ -280,17 +280,9 @@ TEST_F(ClusterTest, AStoppedNodeIsSkippedAndAPendingEditIsStoredOnTheNext) {
 
   ASSERT_EQ(cluster("stop " + std::to_string(last + 1)), 0);
   const RestartOnExit restart(*this, last);
-  try {
-    rows.update();
-    ADD_FAILURE() << "posted to a stopped node";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.kind(), ErrorKind::Client) << error.what();
-  }
-  EXPECT_FALSE(connection.isOpen());
-  EXPECT_TRUE(rows.hasPendingChange());
-  // Opening again goes on to the next node, where the pending edit is stored.
-  connection.open();
+  // The lost session is opened again on the next node, where the pending edit is stored.
   rows.update();
+  EXPECT_TRUE(connection.isOpen());
   EXPECT_FALSE(rows.hasPendingChange());
   for (std::size_t i = 0; i < last; ++i)
     EXPECT_EQ(rowsOn(i), std::vector<std::string>{id + ":7:0"});
@@ -336,7 +328,8 @@ TEST_F(ClusterTest, ANodeWithoutQuorumGivesAClearErrorAndNoHealthySession) {
       rows.update();
       ADD_FAILURE() << "posted without quorum";
     } catch (const Error& error) {
-      EXPECT_EQ(std::string(error.what()).rfind(kNodeNotReady, 0), 0u) << error.what();
+      // Opening the session again on the only node listed fails the same way.
+      EXPECT_NE(std::string(error.what()).find(kNodeNotReady), std::string::npos) << error.what();
     }
     EXPECT_FALSE(connections[lone].isOpen());
     EXPECT_TRUE(rows.hasPendingChange());
