@@ -378,6 +378,13 @@ void TADOTable::bindFields(const std::vector<int>& columns) {
     fields_[i]->bind(columns[i], recordset_->columns()[static_cast<std::size_t>(columns[i])]);
 }
 
+void TADOTable::concealSecretColumns() {
+  for (const TField* field : fields_)
+    if (field->columnIndex() >= 0)
+      recordset_->setConcealed(static_cast<std::size_t>(field->columnIndex()),
+                               field->isConcealed());
+}
+
 void TADOTable::closeCursor() {
   readTimer_.stop();
   for (TField* field : fields_) field->unbind();
@@ -514,6 +521,7 @@ std::exception_ptr TADOTable::writePending() {
       recordset_->addNew(static_cast<std::size_t>(pending_->insertAt));
     else
       recordset_->setRecordNumber(static_cast<std::size_t>(current_) + 1);
+    concealSecretColumns();
     for (TField* field : pending_->modifiedFields) {
       const auto& column = recordset_->columns()[static_cast<std::size_t>(field->columnIndex())];
       if (!column.updatable) continue;
@@ -598,6 +606,7 @@ void TADOTable::deleteRecord() {
   try {
     recordset_->cancelUpdate();
     recordset_->setRecordNumber(static_cast<std::size_t>(current_) + 1);
+    concealSecretColumns();
     recordset_->deleteCurrent();
   } catch (const mysql::Error& error) {
     recordset_->cancelUpdate();

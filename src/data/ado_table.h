@@ -188,6 +188,8 @@ class TADOTable : public TComponent {
   // post is complete when the row was stored but could not be read back.
   std::exception_ptr writePending();
   void bindFields(const std::vector<int>& columns);
+  // Tells the row set which columns hold secret fields, so its messages never show them.
+  void concealSecretColumns();
   void moveTo(int row, bool bofAtStart, bool eofAtEnd);
   void closeCursor();
   // One slice of the running read from the event loop.

@@ -50,6 +50,9 @@ class TField : public TComponent {
   void setDataSet(TADOTable* table);
   // The bound column of the open table; -1 while the table is closed.
   int columnIndex() const { return column_; }
+  // A secret field (its control masks it): messages name it but never show its value.
+  bool isConcealed() const { return concealed_; }
+  void setConcealed(bool concealed) { concealed_ = concealed; }
 
   // --- the current row -----------------------------------------------------------------
   bool isNull() const;
@@ -103,6 +106,7 @@ class TField : public TComponent {
   int size_;
   TADOTable* dataSet_ = nullptr;
   int column_ = -1;
+  bool concealed_ = false;
 };
 
 // A 32-bit signed integer field.

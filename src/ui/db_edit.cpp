@@ -64,6 +64,8 @@ void TDBEdit::loaded() {
 }
 
 void TDBEdit::showField() {
+  // A masked field's values stay out of the table's messages too.
+  if (!passwordChar_.isEmpty() && link_.field()) link_.field()->setConcealed(true);
   const userdesk::TField* field = link_.field();
   userdesk::Text text;
   if (field) text = hasFocus() && field->canModify() ? field->editText() : field->displayText();

@@ -171,6 +171,23 @@ TEST_F(DatasetStateTest, ConflictShowsTheOtherUsersValuesAndASecondPostOverwrite
   EXPECT_EQ(name->asText(), "again");  // no refresh needed
 }
 
+TEST_F(DatasetStateTest, ConflictNamesASecretFieldWithoutShowingItsValue) {
+  password->setConcealed(true);  // as a masking edit marks it
+  db.sql().exec("UPDATE users SET name = 'theirs', password = 'their secret' WHERE id = 1");
+  table.edit();
+  name->setAsText("mine");
+  password->setAsText("my secret");
+  EXPECT_EQ(errorOf([&] { table.post(); }),
+            "The row was changed by another user since it was read: name is now \"theirs\", "
+            "password was changed. Post again to store your values over theirs, or cancel to see "
+            "theirs");
+  table.cancel();
+  db.sql().exec("UPDATE users SET password = 'newer secret' WHERE id = 1");
+  EXPECT_EQ(errorOf([&] { table.deleteRecord(); }),
+            "The row was changed by another user since it was read: password was changed. Delete "
+            "again to delete it anyway");
+}
+
 TEST_F(DatasetStateTest, RowDeletedElsewhereCannotBePostedAndCancelRemovesIt) {
   table.next();
   db.sql().exec("DELETE FROM users WHERE id = 2");

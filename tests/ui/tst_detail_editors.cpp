@@ -448,6 +448,9 @@ class TestDetailEditors : public QObject {
     QTest::keyClick(password, Qt::Key_X, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), u"menu"_qs);
     QCOMPARE(password->text(), u"pw1"_qs);
+    // Nor does the table's conflict message show what the masked field holds.
+    QVERIFY(window().ADOTable1password->isConcealed());
+    QVERIFY(!window().ADOTable1name->isConcealed());
   }
 
  private:

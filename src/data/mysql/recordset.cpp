@@ -820,11 +820,18 @@ void Recordset::throwChanged(std::size_t index, const char* now, const std::vect
     const Value after = store_->value(now, i);
     if (!which[i] || before == after) continue;
     if (!changes.empty()) changes += ", ";
-    changes += columns_[i].name + " is now " + shownValue(after);
+    const bool concealed = i < concealed_.size() && concealed_[i];
+    changes += columns_[i].name +
+               (concealed ? std::string(" was changed") : " is now " + shownValue(after));
   }
   rows_[index] = now;
   if (changes.empty()) throw Error(ErrorKind::Conflict, kConflict);
   throw Error(ErrorKind::Conflict, kChanged + changes + ". " + advice);
+}
+
+void Recordset::setConcealed(std::size_t column, bool concealed) {
+  if (concealed_.size() <= column) concealed_.resize(column + 1, false);
+  concealed_[column] = concealed;
 }
 
 void Recordset::deleteCurrent() {

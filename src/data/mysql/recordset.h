@@ -105,6 +105,9 @@ class Recordset {
   // Sets a value of the current row (or of the new row); the change waits for update().
   void setValue(std::size_t column, Value value);
   bool hasPendingChange() const { return pending_ != nullptr; }
+  // Marks a column whose values are secret: a conflict message names it but never shows its
+  // value.
+  void setConcealed(std::size_t column, bool concealed);
   // Writes the pending change: one UPDATE of the changed columns, or one INSERT of the set
   // columns, then reads the row back. When the write fails nothing changes on the client and
   // the change stays pending. When only the read-back fails, the write stands: the row holds
@@ -196,6 +199,7 @@ class Recordset {
   std::int64_t relocateFallback_ = -1;
   bool relocating_ = false;
   std::vector<Bookmark> deletedElsewhere_;
+  std::vector<bool> concealed_;
 };
 
 }  // namespace userdesk::mysql
