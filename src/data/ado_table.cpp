@@ -550,7 +550,10 @@ std::exception_ptr TADOTable::writePending() {
                                  : mysql::PriorAttempt::None;
     // A conflict took in the other client's values as the row's read values: shown at once for
     // the fields not edited, and after a cancel for all.
-    if (error.kind() == mysql::ErrorKind::Conflict) cache_.clear();
+    if (error.kind() == mysql::ErrorKind::Conflict) {
+      cache_.clear();
+      notify(DataEvent::FieldChanged);
+    }
     raiseDataAccessError(error);
   }
   return nullptr;
@@ -610,7 +613,10 @@ void TADOTable::deleteRecord() {
     recordset_->deleteCurrent();
   } catch (const mysql::Error& error) {
     recordset_->cancelUpdate();
-    if (error.kind() == mysql::ErrorKind::Conflict) cache_.clear();  // the values read now
+    if (error.kind() == mysql::ErrorKind::Conflict) {
+      cache_.clear();  // the values read now, shown at once
+      notify(DataEvent::DataSetChanged);
+    }
     raiseDataAccessError(error);
   }
   cache_.clear();

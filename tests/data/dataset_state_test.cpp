@@ -1,10 +1,25 @@
 #include <functional>
 
 #include "data/db_errors.h"
+#include "data/field_data_link.h"
 #include "users_table_fixture.h"
 
 namespace userdesk {
 namespace {
+
+// A bound control that records every value it was told to show.
+struct ShownValues : TFieldControl {
+  ShownValues(const TField& shownField, TDataSource& source) : field(shownField), link(*this) {
+    link.setDataSource(&source);
+    link.setFieldName(shownField.fieldName());
+  }
+  void showField() override { shown.push_back(field.asText()); }
+  void writeField() override {}
+
+  const TField& field;
+  TFieldDataLink link;
+  std::vector<Text> shown;
+};
 
 class DatasetStateTest : public UsersTableTest {
  protected:
@@ -149,6 +164,7 @@ TEST_F(DatasetStateTest, RefusedPostKeepsEveryValueAndCanBeRetried) {
 }
 
 TEST_F(DatasetStateTest, ConflictShowsTheOtherUsersValuesAndASecondPostOverwritesThem) {
+  ShownValues passwordControl(*password, source);
   db.sql().exec("UPDATE users SET name = 'theirs', password = 'new' WHERE id = 1");
   table.edit();
   name->setAsText("mine");
@@ -158,6 +174,8 @@ TEST_F(DatasetStateTest, ConflictShowsTheOtherUsersValuesAndASecondPostOverwrite
   EXPECT_EQ(table.state(), DataSetState::Edit);
   EXPECT_EQ(name->asText(), "mine");     // the edit stays
   EXPECT_EQ(password->asText(), "new");  // a field not edited shows the server's value
+  ASSERT_FALSE(passwordControl.shown.empty());
+  EXPECT_EQ(passwordControl.shown.back(), "new");  // and its control shows it at once
   EXPECT_EQ(stored()[0][2], "theirs");
   table.post();  // knowingly over theirs
   EXPECT_EQ(stored()[0][2], "mine");
@@ -206,11 +224,14 @@ TEST_F(DatasetStateTest, RowDeletedElsewhereCannotBePostedAndCancelRemovesIt) {
 }
 
 TEST_F(DatasetStateTest, DeleteRefusesARowChangedElsewhereAndDropsOneAlreadyGone) {
+  ShownValues controlControl(*control, source);
   db.sql().exec("UPDATE users SET control = 5 WHERE id = 1");
   EXPECT_EQ(errorOf([&] { table.deleteRecord(); }),
             "The row was changed by another user since it was read: control is now \"5\". Delete "
             "again to delete it anyway");
   EXPECT_EQ(control->asText(), "5");
+  ASSERT_FALSE(controlControl.shown.empty());
+  EXPECT_EQ(controlControl.shown.back(), "5");  // shown at once, no refresh needed
   EXPECT_EQ(table.recordCount(), 3);
   db.sql().exec("DELETE FROM users WHERE id = 1");
   table.deleteRecord();  // gone already: it simply disappears
