@@ -1,10 +1,10 @@
 """The detail editors as a user meets them: a Chinese name typed into the name edit and posted
 with the navigator is what the database holds afterwards."""
 import re
-import subprocess
 import time
 
 from userdesk_e2e import (
+    Database,
     MAIN_WINDOW_TITLE,
     Program,
     Xvfb,
@@ -22,39 +22,10 @@ NAME_EDIT = (216 + 40, 96 + 10)
 POST_BUTTON = (7 * 38 + 19, 16)
 
 
-class Database:
-    """The test server through the mariadb client, on the socket the connection string names."""
-
-    def __init__(self, connection_string):
-        match = re.search(r"Location=([^;]+)", connection_string)
-        if not match:
-            fail("the connection string names no socket")
-        self.socket = match.group(1)
-
-    def sql(self, statement, database=DATABASE):
-        command = ["mariadb", "--socket", self.socket, "-uroot", "-N", "-B", "-e", statement]
-        result = subprocess.run(
-            command + ([database] if database else []),
-            check=True,
-            capture_output=True,
-            text=True,
-        )
-        return result.stdout.strip()
-
-
-def click(x, window, position):
-    left, top = x.geometry(window)[:2]  # the client area, framed or not
-    subprocess.run(
-        ["xdotool", "mousemove", str(left + position[0]), str(top + position[1]), "click", "1"],
-        check=True,
-        env={"DISPLAY": x.name},
-    )
-
-
 def main():
     executable = executable_from_arguments()
     connection_string = test_connection_string()
-    database = Database(connection_string)
+    database = Database(connection_string, DATABASE)
     database.sql(f"DROP DATABASE IF EXISTS {DATABASE}; CREATE DATABASE {DATABASE} "
                  "CHARACTER SET utf8mb4", database=None)
     database.sql("CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), "
@@ -69,10 +40,10 @@ def main():
                 window = x.find_window(MAIN_WINDOW_TITLE)
                 x.focus(window)
                 time.sleep(0.5)
-                click(x, window, NAME_EDIT)
+                x.click_in(window, *NAME_EDIT)
                 x.key("ctrl+a")
                 x.type_text("李小龍")
-                click(x, window, POST_BUTTON)
+                x.click_in(window, *POST_BUTTON)
                 wait_until(lambda: database.sql("SELECT name FROM users WHERE id = 1") == "李小龍",
                            10, "the typed name in the database")
                 x.close_window(window)

@@ -3,10 +3,10 @@ from a second client while a name is being edited; nbPost brings up the login di
 cancelled login keeps the edit for the next post. A name another user changed meanwhile is
 refused once with an error box, and a second post stores the user's name over it."""
 import re
-import subprocess
 import time
 
 from userdesk_e2e import (
+    Database,
     APPLICATION_TITLE,
     LOGIN_TITLE,
     MAIN_WINDOW_TITLE,
@@ -28,20 +28,11 @@ NAME_EDIT = (216 + 40, 96 + 10)
 POST_BUTTON = (7 * 38 + 19, 16)
 
 
-class Database:
-    """The test server through the mariadb client, on the socket the connection string names."""
+class ReconnectDatabase(Database):
+    """This test's database, and the program's sessions on it."""
 
     def __init__(self, connection_string):
-        match = re.search(r"Location=([^;]+)", connection_string)
-        if not match:
-            fail("the connection string names no socket")
-        self.socket = match.group(1)
-
-    def sql(self, statement, database=DATABASE):
-        command = ["mariadb", "--socket", self.socket, "-uroot", "-N", "-B", "-e", statement]
-        result = subprocess.run(command + ([database] if database else []), check=True,
-                                capture_output=True, text=True)
-        return result.stdout.strip()
+        super().__init__(connection_string, DATABASE)
 
     def kill_program_sessions(self):
         ids = self.sql("SELECT ID FROM information_schema.PROCESSLIST WHERE DB = "
@@ -51,18 +42,13 @@ class Database:
         for session in ids:
             self.sql(f"KILL {session}", database=None)
 
-    def name(self):
+    def stored_name(self):
         return self.sql("SELECT name FROM users WHERE id = 1")
 
 
 def click(x, window, position):
-    left, top = x.geometry(window)[:2]  # the client area, framed or not
     x.focus(window)
-    subprocess.run(
-        ["xdotool", "mousemove", str(left + position[0]), str(top + position[1]), "click", "1"],
-        check=True,
-        env={"DISPLAY": x.name},
-    )
+    x.click_in(window, *position)
 
 
 def type_name(x, window, text):
@@ -74,7 +60,7 @@ def type_name(x, window, text):
 def main():
     executable = executable_from_arguments()
     connection_string = test_connection_string()
-    database = Database(connection_string)
+    database = ReconnectDatabase(connection_string)
     database.sql(f"DROP DATABASE IF EXISTS {DATABASE}; CREATE DATABASE {DATABASE} "
                  "CHARACTER SET utf8mb4", database=None)
     database.sql("CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), "
@@ -95,19 +81,19 @@ def main():
                 click(x, window, POST_BUTTON)
                 cancel_login(x)
                 dismiss_error_box(x)
-                expect_equal(database.name(), "Old Name", "the name after a cancelled login")
+                expect_equal(database.stored_name(), "Old Name", "the name after a cancelled login")
                 click(x, window, POST_BUTTON)
                 answer_login(x)
-                wait_until(lambda: database.name() == "Kept", 10, "the kept name stored")
+                wait_until(lambda: database.stored_name() == "Kept", 10, "the kept name stored")
 
                 # Another user's change: refused once, then written over knowingly.
                 database.sql("UPDATE users SET name = 'Theirs' WHERE id = 1")
                 type_name(x, window, "Mine")
                 click(x, window, POST_BUTTON)
                 dismiss_error_box(x)
-                expect_equal(database.name(), "Theirs", "the name after the conflict")
+                expect_equal(database.stored_name(), "Theirs", "the name after the conflict")
                 click(x, window, POST_BUTTON)
-                wait_until(lambda: database.name() == "Mine", 10, "the name posted again")
+                wait_until(lambda: database.stored_name() == "Mine", 10, "the name posted again")
                 if any(title in (APPLICATION_TITLE, LOGIN_TITLE) for _, title in x.windows()):
                     fail("a dialog is still open")
 

@@ -9,6 +9,7 @@ USERDESK_E2E_WINDOW_MANAGER; under a manager each window has a frame, whose size
 reports in the window's _NET_FRAME_EXTENTS property (left, right, top, bottom).
 """
 import os
+import re
 import subprocess
 import sys
 import time
@@ -61,6 +62,26 @@ def test_connection_string():
         print("SKIP: USERDESK_TEST_CONNECTION_STRING is not set (run the tests with scripts/test)")
         sys.exit(0)
     return value
+
+
+class Database:
+    """A database of the test server through the mariadb client, on the socket the connection
+    string names."""
+
+    def __init__(self, connection_string, name):
+        match = re.search(r"Location=([^;]+)", connection_string)
+        if not match:
+            fail("the connection string names no socket")
+        self.socket = match.group(1)
+        self.name = name
+
+    def sql(self, statement, database=""):
+        """Runs statement in database (default: this one; None: none) and returns its output."""
+        database = self.name if database == "" else database
+        command = ["mariadb", "--socket", self.socket, "-uroot", "-N", "-B", "-e", statement]
+        result = subprocess.run(command + ([database] if database else []), check=True,
+                                capture_output=True, text=True)
+        return result.stdout.strip()
 
 
 def program_environment(display, connection_string=None, extra=None):
