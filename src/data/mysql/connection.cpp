@@ -325,25 +325,4 @@ std::uint64_t Connection::execute(std::string_view sql) {
   return session().execute(sql);
 }
 
-std::string Connection::quote(std::string_view value) const {
-  if (!session_) throw Error(ErrorKind::Usage, "The connection is not open");
-  std::string out(value.size() * 2 + 3, '\0');
-  out[0] = '\'';
-  const unsigned long length =
-      mysql_real_escape_string(session_->handle(), out.data() + 1, value.data(), value.size());
-  out.resize(length + 1);
-  out += '\'';
-  return out;
-}
-
-std::string Connection::quoteIdentifier(std::string_view name) {
-  std::string out = "`";
-  for (char c : name) {
-    if (c == '`') out += '`';
-    out += c;
-  }
-  out += '`';
-  return out;
-}
-
 }  // namespace userdesk::mysql

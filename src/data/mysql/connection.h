@@ -75,9 +75,6 @@ class Connection {
 
   // Runs one statement that returns no rows; returns the number of rows it affected.
   std::uint64_t execute(std::string_view sql);
-  // The value as a quoted SQL string literal, escaped for the session's character set.
-  std::string quote(std::string_view value) const;
-  static std::string quoteIdentifier(std::string_view name);
 
   Session& session();
 

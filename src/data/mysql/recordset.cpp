@@ -11,6 +11,7 @@
 #include "data/mysql/error.h"
 #include "data/mysql/result_columns.h"
 #include "data/mysql/session.h"
+#include "data/mysql/statements.h"
 
 namespace userdesk::mysql {
 
@@ -57,48 +58,6 @@ struct LostWrite {
   bool sent;
 };
 
-// Floating-point columns are compared by their text: the text the server sent is rounded, so
-// comparing it as a number would never find the row again.
-bool comparesAsText(const Column& column) {
-  return column.type == ColumnType::Float || column.type == ColumnType::Double;
-}
-
-std::string comparedExpression(const Column& column) {
-  const std::string name = Connection::quoteIdentifier(column.name);
-  return comparesAsText(column) ? "CONCAT(" + name + ")" : name;
-}
-
-// An expression giving, byte for byte, the value this client reads for the column (the session
-// speaks utf8mb4), so that comparing it with a value read earlier, sent as bytes, matches that
-// value only: not one that differs in letter case, accents or trailing blanks, which the
-// column's collation would take as equal, nor one the column's type compares by another form.
-std::string exactExpression(const Column& column) {
-  const std::string name = Connection::quoteIdentifier(column.name);
-  if (isCharacterType(column.type)) return "CAST(CONVERT(" + name + " USING utf8mb4) AS BINARY)";
-  switch (column.type) {
-    case ColumnType::Float:
-    case ColumnType::Double:
-      return "CAST(CONCAT(" + name + ") AS BINARY)";
-    case ColumnType::Bit:
-    case ColumnType::Binary:
-    case ColumnType::VarBinary:
-    case ColumnType::TinyBlob:
-    case ColumnType::Blob:
-    case ColumnType::MediumBlob:
-    case ColumnType::LongBlob:
-    case ColumnType::Geometry:
-      return "CAST(" + name + " AS BINARY)";
-    default:
-      return name;  // numbers, dates and times: compared by value, which is exact
-  }
-}
-
-// A value to store in a column: character columns take text, which the server converts into the
-// column's character set; every other column takes the bytes as they were read or typed.
-Parameter stored(const Column& column, Recordset::Value value) {
-  return {value, isCharacterType(column.type) ? Parameter::Kind::Text : Parameter::Kind::Bytes};
-}
-
 // Frees a result set; an unbuffered one must be read to its end first or the session jams.
 struct ResultGuard {
   MYSQL_RES* result;
@@ -125,12 +84,6 @@ struct Recordset::Reader {
   ~Reader() { mysql_free_result(result); }
   MYSQL_RES* result;
   MYSQL* mysql;
-};
-
-struct Recordset::Fetched {
-  std::vector<Column> columns;
-  std::unique_ptr<RowStore> store;
-  std::vector<const char*> rows;
 };
 
 namespace {
@@ -160,10 +113,6 @@ Recordset::Recordset(Recordset&&) noexcept = default;
 Recordset& Recordset::operator=(Recordset&&) noexcept = default;
 Recordset::~Recordset() = default;
 
-std::string Recordset::selectAll() const {
-  return "SELECT * FROM " + Connection::quoteIdentifier(table_);
-}
-
 Recordset Recordset::openTable(Connection& connection, std::string_view table) {
   Recordset recordset = startTable(connection, table);
   recordset.finishReading();
@@ -178,7 +127,7 @@ Recordset Recordset::startTable(Connection& connection, std::string_view table) 
     recordset.checkReplicated();
     readOnly = recordset.readOnlyColumnNames();
     recordset.estimatedRows_ = recordset.serverRowEstimate();
-    recordset.reader_ = recordset.startReading(recordset.selectAll(), recordset.columns_);
+    recordset.reader_ = recordset.startReading(selectAllRows(recordset.table_), recordset.columns_);
   });
   markReadOnly(recordset.columns_, readOnly);
   recordset.store_ = std::make_unique<RowStore>(recordset.columns_.size());
@@ -259,21 +208,12 @@ void Recordset::readingDone() {
   relocateValues_.reset();
 }
 
-Recordset::Fetched Recordset::fetch(const std::string& sql) {
-  Fetched fetched;
-  std::unique_ptr<Reader> reader = startReading(sql, fetched.columns);
-  fetched.store = std::make_unique<RowStore>(fetched.columns.size());
-  while (MYSQL_ROW row = mysql_fetch_row(reader->result))
-    fetched.rows.push_back(fetched.store->append(row, mysql_fetch_lengths(reader->result)));
-  if (mysql_errno(reader->mysql)) throw connection_->session().lastError();
-  return fetched;
+ResultRows Recordset::query(const SqlStatement& statement) {
+  return Statement(connection_->session(), statement.sql).query(statement.parameters);
 }
 
 std::size_t Recordset::serverRowEstimate() {
-  const Fetched estimate = fetch(
-      "SELECT TABLE_ROWS FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
-      "TABLE_NAME = " +
-      connection_->quote(table_));
+  const ResultRows estimate = query(selectRowEstimate(table_));
   if (estimate.rows.empty()) return 0;
   const Value rows = estimate.store->value(estimate.rows.front(), 0);
   std::size_t count = 0;
@@ -284,13 +224,7 @@ std::size_t Recordset::serverRowEstimate() {
 // The result metadata names the base table even for columns the server will not write:
 // generated columns, and every column of a view that cannot be updated (DISTINCT, GROUP BY...).
 std::vector<std::string> Recordset::readOnlyColumnNames() {
-  const std::string sql =
-      "SELECT c.COLUMN_NAME FROM information_schema.COLUMNS c LEFT JOIN information_schema.VIEWS v "
-      "ON v.TABLE_SCHEMA = c.TABLE_SCHEMA AND v.TABLE_NAME = c.TABLE_NAME "
-      "WHERE c.TABLE_SCHEMA = DATABASE() AND c.TABLE_NAME = " +
-      connection_->quote(table_) +
-      " AND (c.IS_GENERATED <> 'NEVER' OR COALESCE(v.IS_UPDATABLE, 'YES') = 'NO')";
-  const Fetched described = fetch(sql);
+  const ResultRows described = query(selectReadOnlyColumns(table_));
   std::vector<std::string> names;
   for (const char* row : described.rows)
     if (const Value name = described.store->value(row, 0)) names.emplace_back(*name);
@@ -307,14 +241,7 @@ void Recordset::markReadOnly(std::vector<Column>& columns, const std::vector<std
 // on this one node: it is refused with the reason rather than edited.
 void Recordset::checkReplicated() {
   if (!connection_->session().isClusterNode()) return;
-  const std::string sql =
-      "SELECT ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() "
-      "AND TABLE_NAME = " +
-      connection_->quote(table_) +
-      " AND ENGINE <> 'InnoDB' "
-      "AND NOT (ENGINE = 'MyISAM' AND FIND_IN_SET('REPLICATE_MYISAM', @@GLOBAL.wsrep_mode)) "
-      "AND NOT (ENGINE = 'Aria' AND FIND_IN_SET('REPLICATE_ARIA', @@GLOBAL.wsrep_mode))";
-  Fetched engines = fetch(sql);
+  const ResultRows engines = query(selectUnreplicatedEngine(table_));
   if (engines.rows.empty()) return;
   const Value engine = engines.store->value(engines.rows.front(), 0);
   throw Error(ErrorKind::Usage, "The table " + table_ + " uses the storage engine " +
@@ -501,17 +428,16 @@ void Recordset::ensureOpen(const char* outcome, bool outcomeUnknown) {
   }
 }
 
-std::uint64_t Recordset::write(const std::string& sql, const std::vector<Parameter>& parameters,
-                               std::uint64_t* insertId) {
+std::uint64_t Recordset::write(const SqlStatement& sql, std::uint64_t* insertId) {
   std::optional<Statement> statement;
   try {
-    statement.emplace(connection_->session(), sql);
+    statement.emplace(connection_->session(), sql.sql);
   } catch (const Error& error) {
     if (connection_->isOpen()) throw;
     throw LostWrite{error, false};  // only prepared: nothing ran
   }
   try {
-    const std::uint64_t found = statement->executeWrite(parameters);
+    const std::uint64_t found = statement->executeWrite(sql.parameters);
     if (insertId) *insertId = statement->insertId();
     return found;
   } catch (const Error& error) {
@@ -573,47 +499,8 @@ std::vector<std::size_t> Recordset::keyColumns() const {
   return keys;
 }
 
-// The WHERE clause that finds row `index` on the server: by its primary key, or by every
-// original value when the table has none; `alsoCheck` columns must still hold what was read.
-std::string Recordset::whereRow(std::size_t index, const std::vector<bool>& alsoCheck,
-                                std::vector<Parameter>& parameters) const {
-  const std::vector<std::size_t> keys = keyColumns();
-  std::string where;
-  for (std::size_t i = 0; i < columns_.size(); ++i) {
-    const bool isKey = std::find(keys.begin(), keys.end(), i) != keys.end();
-    const bool compared = keys.empty() ? columns_[i].updatable : isKey || alsoCheck[i];
-    if (!compared) continue;
-    if (!where.empty()) where += " AND ";
-    const Value original = store_->value(rows_[index], i);
-    const std::string exact = exactExpression(columns_[i]);
-    if (isKey) {
-      // The plain comparison lets the server use the key's index; the exact one rules out a
-      // key that is only equal under the column's collation.
-      where += Connection::quoteIdentifier(columns_[i].name) + " = ?";
-      parameters.push_back(stored(columns_[i], original));
-      if (exact == Connection::quoteIdentifier(columns_[i].name)) continue;
-      where += " AND " + exact + " = ?";
-    } else {
-      where += exact + " <=> ?";
-    }
-    parameters.push_back({original, Parameter::Kind::Bytes});
-  }
-  return where;
-}
-
-std::string Recordset::whereLiteral(const std::vector<std::size_t>& columns,
-                                    const std::vector<Value>& values) const {
-  std::string where;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (!where.empty()) where += " AND ";
-    where += comparedExpression(columns_[columns[i]]);
-    where += values[i] ? " = " + connection_->quote(*values[i]) : " IS NULL";
-  }
-  return where;
-}
-
-const char* Recordset::readBack(const std::string& where) {
-  Fetched fetched = fetch(selectAll() + " WHERE " + where + " LIMIT 1");
+const char* Recordset::readBack(const std::vector<std::size_t>& by, const RowValues& row) {
+  const ResultRows fetched = query(selectRow(table_, columns_, by, row));
   if (fetched.rows.empty() || fetched.columns.size() != columns_.size()) return nullptr;
   std::vector<Value> values;
   for (std::size_t i = 0; i < columns_.size(); ++i)
@@ -623,15 +510,15 @@ const char* Recordset::readBack(const std::string& where) {
 
 // Reads back a row just written. The write has committed whatever happens here: a failure is
 // noted for the caller (the row then shows the values sent), not thrown.
-const char* Recordset::readBackWritten(const std::string& where,
+const char* Recordset::readBackWritten(const std::vector<std::size_t>& by, const RowValues& row,
                                        std::optional<Error>& notReadBack) {
   try {
     try {
-      return readBack(where);
+      return readBack(by, row);
     } catch (const Error&) {
       if (connection_->isOpen()) throw;
       connection_->reconnect();  // lost just after the write: read it through a new session
-      return readBack(where);
+      return readBack(by, row);
     }
   } catch (const Error& error) {
     notReadBack =
@@ -645,25 +532,19 @@ const char* Recordset::readBackWritten(const std::string& where,
 // The row as this client knows it after a write the server cannot be asked about: the stored
 // values (none for a new row) with the pending ones over them.
 const char* Recordset::rowFromPending(std::size_t index) const {
-  std::vector<Value> values(columns_.size());
-  for (std::size_t i = 0; i < columns_.size(); ++i) {
-    if (pending_->changed[i]) {
-      if (pending_->values[i]) values[i] = *pending_->values[i];
-    } else if (!pending_->isNew) {
-      values[i] = store_->value(rows_[index], i);
-    }
-  }
-  return store_->append(values);
+  return store_->append(rowValues(index, true));
 }
 
-// The values that find row `index` by its primary key: as read, or as the pending change sets them.
-std::vector<Recordset::Value> Recordset::keyValues(std::size_t index, bool afterChange) const {
-  std::vector<Value> values;
-  for (std::size_t k : keyColumns()) {
-    if (afterChange && pending_->changed[k])
-      values.push_back(pending_->values[k] ? Value(*pending_->values[k]) : std::nullopt);
-    else
-      values.push_back(store_->value(rows_[index], k));
+// The values of row `index` as read or, `afterChange`, with the pending ones over them (a new
+// row has only those).
+RowValues Recordset::rowValues(std::size_t index, bool afterChange) const {
+  RowValues values(columns_.size());
+  for (std::size_t i = 0; i < columns_.size(); ++i) {
+    if (afterChange && pending_->changed[i]) {
+      if (pending_->values[i]) values[i] = *pending_->values[i];
+    } else if (!afterChange || !pending_->isNew) {
+      values[i] = store_->value(rows_[index], i);
+    }
   }
   return values;
 }
@@ -692,10 +573,7 @@ void Recordset::placeNewRow(const char* row) {
 // not stored (or another row holds that key, which writing again reports). Throws
 // OutcomeUnknowable when no such key exists.
 bool Recordset::findLandedInsert() {
-  Fetched keys = fetch(
-      "SELECT INDEX_NAME, COLUMN_NAME FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = "
-      "DATABASE() AND TABLE_NAME = " +
-      connection_->quote(table_) + " AND NON_UNIQUE = 0 ORDER BY INDEX_NAME, SEQ_IN_INDEX");
+  const ResultRows keys = query(selectUniqueKeyColumns(table_));
   std::vector<std::pair<std::string, std::vector<std::size_t>>> indexes;
   for (const char* key : keys.rows) {
     const std::string name(keys.store->value(key, 0).value_or(""));
@@ -709,9 +587,7 @@ bool Recordset::findLandedInsert() {
       return c < columns_.size() && pending_->changed[c] && pending_->values[c].has_value();
     });
     if (!usable) continue;
-    std::vector<Value> values;
-    for (std::size_t c : columns) values.push_back(*pending_->values[c]);
-    const char* row = readBack(whereLiteral(columns, values));
+    const char* row = readBack(columns, rowValues(0, true));
     if (!row || !holdsPending(row)) return false;
     placeNewRow(row);
     return true;
@@ -722,45 +598,26 @@ bool Recordset::findLandedInsert() {
 void Recordset::insertPending(std::optional<Error>& notReadBack, PriorAttempt prior) {
   // An earlier attempt may have stored the row: find out before storing it again.
   if (prior == PriorAttempt::OutcomeUnknown && findLandedInsert()) return;
-  std::string names;
-  std::string placeholders;
-  std::vector<Parameter> parameters;
-  for (std::size_t column : pending_->order) {
-    if (!names.empty()) {
-      names += ", ";
-      placeholders += ", ";
-    }
-    names += Connection::quoteIdentifier(columns_[column].name);
-    placeholders += "?";
-    const auto& value = pending_->values[column];
-    parameters.push_back(stored(columns_[column], value ? Value(*value) : std::nullopt));
-  }
-  const std::string sql = "INSERT INTO " + Connection::quoteIdentifier(table_) + " (" + names +
-                          ") VALUES (" + placeholders + ")";
   std::uint64_t insertId = 0;
-  write(sql, parameters, &insertId);
+  write(insertRow(table_, columns_, pending_->order, rowValues(0, true)), &insertId);
 
   // The key the server gave the row comes with the INSERT's own result.
   const std::vector<std::size_t> keys = keyColumns();
   const auto autoIncrement = std::find_if(columns_.begin(), columns_.end(),
                                           [](const Column& c) { return c.autoIncrement; });
-  std::string where;
+  std::vector<std::size_t> by;
   if (autoIncrement != columns_.end() && insertId != 0) {
-    const std::string id = std::to_string(insertId);
     const auto column = static_cast<std::size_t>(autoIncrement - columns_.begin());
     if (!pending_->changed[column]) pending_->order.push_back(column);
     pending_->changed[column] = true;
-    pending_->values[column] = id;
-    where = Connection::quoteIdentifier(autoIncrement->name) + " = " + id;
+    pending_->values[column] = std::to_string(insertId);
+    by = {column};
   } else if (!keys.empty() && std::all_of(keys.begin(), keys.end(),
                                           [&](std::size_t k) { return pending_->changed[k]; })) {
-    std::vector<Value> keyValues;
-    for (std::size_t k : keys)
-      keyValues.push_back(pending_->values[k] ? Value(*pending_->values[k]) : std::nullopt);
-    where = whereLiteral(keys, keyValues);
+    by = keys;
   }
   // Read the new row back, so values the server filled in (defaults) show at once.
-  const char* row = where.empty() ? nullptr : readBackWritten(where, notReadBack);
+  const char* row = by.empty() ? nullptr : readBackWritten(by, rowValues(0, true), notReadBack);
   placeNewRow(row ? row : rowFromPending(0));
 }
 
@@ -768,27 +625,18 @@ void Recordset::updatePending(std::optional<Error>& notReadBack, PriorAttempt pr
   checkCurrent();
   if (pending_->order.empty()) return;
   const std::size_t index = static_cast<std::size_t>(position_);
-  std::string assignments;
-  std::vector<Parameter> parameters;
-  for (std::size_t column : pending_->order) {
-    if (!assignments.empty()) assignments += ", ";
-    assignments += Connection::quoteIdentifier(columns_[column].name) + " = ?";
-    const auto& value = pending_->values[column];
-    parameters.push_back(stored(columns_[column], value ? Value(*value) : std::nullopt));
-  }
-  const std::string where = whereRow(index, pending_->changed, parameters);
-  const std::string sql = "UPDATE " + Connection::quoteIdentifier(table_) + " SET " + assignments +
-                          " WHERE " + where + " LIMIT 1";
+  const SqlStatement sql =
+      updateRow(table_, columns_, pending_->order, rowValues(index, true), rowValues(index, false));
   // The session counts found rows: none found means the row is gone or no longer as read, or
   // holds this very change already, written by an attempt whose answer was lost.
-  if (write(sql, parameters) == 0) {
+  if (write(sql) == 0) {
     rows_[index] = settleUnmatchedUpdate(index, prior);
     return;
   }
 
   const char* row = nullptr;
   if (!keyColumns().empty())
-    row = readBackWritten(whereLiteral(keyColumns(), keyValues(index, true)), notReadBack);
+    row = readBackWritten(keyColumns(), rowValues(index, true), notReadBack);
   rows_[index] = row ? row : rowFromPending(index);
 }
 
@@ -799,9 +647,8 @@ const char* Recordset::settleUnmatchedUpdate(std::size_t index, PriorAttempt pri
   if (keyColumns().empty())
     throw mayHaveLanded ? Error(ErrorKind::OutcomeUnknowable, kNoKeyUnknowable)
                         : Error(ErrorKind::Conflict, kConflict);
-  const char* now = readBack(whereLiteral(keyColumns(), keyValues(index, false)));
-  if (!now && mayHaveLanded)
-    now = readBack(whereLiteral(keyColumns(), keyValues(index, true)));  // a changed key
+  const char* now = readBack(keyColumns(), rowValues(index, false));
+  if (!now && mayHaveLanded) now = readBack(keyColumns(), rowValues(index, true));  // a changed key
   if (now && mayHaveLanded && holdsPending(now)) return now;
   if (!now) {
     deletedElsewhere_.push_back(bookmarks_[index]);
@@ -840,13 +687,8 @@ void Recordset::deleteCurrent() {
   writeWithReconnect(kDeleting, PriorAttempt::None, [&](PriorAttempt) {
     const std::size_t index = static_cast<std::size_t>(position_);
     // Every value must still be as read: a row another client changed is not deleted unseen.
-    std::vector<bool> compared(columns_.size());
-    for (std::size_t i = 0; i < columns_.size(); ++i) compared[i] = columns_[i].updatable;
-    std::vector<Parameter> parameters;
-    const std::string where = whereRow(index, compared, parameters);
-    const std::string sql =
-        "DELETE FROM " + Connection::quoteIdentifier(table_) + " WHERE " + where + " LIMIT 1";
-    if (write(sql, parameters) == 0) settleUnmatchedDelete(index);
+    if (write(deleteRow(table_, columns_, rowValues(index, false))) == 0)
+      settleUnmatchedDelete(index);
   });
   pending_.reset();
   forgetRow(static_cast<std::size_t>(position_));
@@ -856,7 +698,7 @@ void Recordset::deleteCurrent() {
 // answer was lost), which is what was asked; or changed, which is a conflict.
 void Recordset::settleUnmatchedDelete(std::size_t index) {
   if (keyColumns().empty()) throw Error(ErrorKind::Conflict, kConflict);
-  const char* now = readBack(whereLiteral(keyColumns(), keyValues(index, false)));
+  const char* now = readBack(keyColumns(), rowValues(index, false));
   if (!now) return;
   throwChanged(index, now, std::vector<bool>(columns_.size(), true), kDeleteAgain);
 }
@@ -916,7 +758,7 @@ void Recordset::startRequery(const std::function<void(const std::vector<Column>&
   std::unique_ptr<Reader> reader;
   readWithReconnect([&] {
     readOnly = readOnlyColumnNames();
-    reader = startReading(selectAll(), columns);
+    reader = startReading(selectAllRows(table_), columns);
   });
   markReadOnly(columns, readOnly);
   if (accept) accept(columns);

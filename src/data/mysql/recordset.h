@@ -14,11 +14,12 @@
 #include "data/mysql/column.h"
 #include "data/mysql/error.h"
 #include "data/mysql/row_store.h"
+#include "data/mysql/statements.h"
 
 namespace userdesk::mysql {
 
 class Connection;
-struct Parameter;
+struct ResultRows;
 
 // Stable name of a row for as long as the recordset holds it (a requery starts new names).
 using Bookmark = std::uint32_t;
@@ -136,9 +137,8 @@ class Recordset {
   struct Pending;
   Recordset(Connection& connection, std::string table);
 
-  struct Fetched;
   struct Reader;
-  Fetched fetch(const std::string& sql);
+  ResultRows query(const SqlStatement& statement);
   void checkReplicated();
   std::unique_ptr<Reader> startReading(const std::string& sql, std::vector<Column>& columns);
   // Asked before a read starts, since the session can do nothing else while it runs.
@@ -148,10 +148,6 @@ class Recordset {
   void readingDone();
   // Reads on until row `index` is present or every row is read.
   void readUpTo(std::size_t index);
-  std::string whereRow(std::size_t index, const std::vector<bool>& alsoCheck,
-                       std::vector<Parameter>& parameters) const;
-  std::string whereLiteral(const std::vector<std::size_t>& columns,
-                           const std::vector<Value>& values) const;
   void insertPending(std::optional<Error>& notReadBack, PriorAttempt prior);
   void updatePending(std::optional<Error>& notReadBack, PriorAttempt prior);
   const char* settleUnmatchedUpdate(std::size_t index, PriorAttempt prior);
@@ -161,24 +157,24 @@ class Recordset {
   bool findLandedInsert();
   void placeNewRow(const char* row);
   bool holdsPending(const char* row) const;
-  std::vector<Value> keyValues(std::size_t index, bool afterChange) const;
+  RowValues rowValues(std::size_t index, bool afterChange) const;
   // Runs a write; a connection found lost is opened again and the write tried once more.
   void writeWithReconnect(const char* outcome, PriorAttempt prior,
                           const std::function<void(PriorAttempt)>& attempt);
   // Runs a read; a connection found lost is opened again and the read tried once more.
   void readWithReconnect(const std::function<void()>& read);
   void ensureOpen(const char* outcome, bool outcomeUnknown);
-  std::uint64_t write(const std::string& sql, const std::vector<Parameter>& parameters,
-                      std::uint64_t* insertId = nullptr);
-  const char* readBack(const std::string& where);
-  const char* readBackWritten(const std::string& where, std::optional<Error>& notReadBack);
+  std::uint64_t write(const SqlStatement& statement, std::uint64_t* insertId = nullptr);
+  // Reads the row found by the `by` columns of `row` into the store; nullptr when there is none.
+  const char* readBack(const std::vector<std::size_t>& by, const RowValues& row);
+  const char* readBackWritten(const std::vector<std::size_t>& by, const RowValues& row,
+                              std::optional<Error>& notReadBack);
   const char* rowFromPending(std::size_t index) const;
   std::vector<std::size_t> keyColumns() const;
   std::optional<std::size_t> findRow(const std::vector<std::size_t>& columns,
                                      const std::vector<std::optional<std::string>>& values) const;
   void checkCurrent() const;
   void checkNoPendingChange() const;
-  std::string selectAll() const;
 
   Connection* connection_;
   std::string table_;

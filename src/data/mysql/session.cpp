@@ -3,6 +3,8 @@
 #include <errmsg.h>
 #include <mysqld_error.h>
 
+#include "data/mysql/result_columns.h"
+
 namespace userdesk::mysql {
 
 namespace {
@@ -88,7 +90,7 @@ Statement::~Statement() {
   mysql_stmt_close(statement_);
 }
 
-std::uint64_t Statement::execute(const std::vector<Parameter>& parameters) {
+void Statement::run(const std::vector<Parameter>& parameters) {
   std::vector<MYSQL_BIND> binds(parameters.size());
   std::vector<unsigned long> lengths(parameters.size());
   std::vector<my_bool> nulls(parameters.size());
@@ -110,7 +112,67 @@ std::uint64_t Statement::execute(const std::vector<Parameter>& parameters) {
   if (!binds.empty() && mysql_stmt_bind_param(statement_, binds.data()))
     throw session_.lastError(statement_);
   if (mysql_stmt_execute(statement_)) throw session_.lastError(statement_);
+}
+
+std::uint64_t Statement::execute(const std::vector<Parameter>& parameters) {
+  run(parameters);
   return mysql_stmt_affected_rows(statement_);
+}
+
+ResultRows Statement::query(const std::vector<Parameter>& parameters) {
+  run(parameters);
+  ResultRows result;
+  {
+    const std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> metadata(
+        mysql_stmt_result_metadata(statement_), &mysql_free_result);
+    if (!metadata) {
+      if (mysql_stmt_errno(statement_)) throw session_.lastError(statement_);
+      throw Error(ErrorKind::Usage, "The statement returned no rows");
+    }
+    result.columns = describeColumns(metadata.get());
+  }
+  const std::size_t count = result.columns.size();
+  result.store = std::make_unique<RowStore>(count);
+
+  // Each value lands in a buffer of its column; one too long for it is fetched again whole.
+  constexpr std::size_t kBufferSize = 256;
+  std::vector<std::string> buffers(count, std::string(kBufferSize, '\0'));
+  std::vector<MYSQL_BIND> binds(count);
+  std::vector<unsigned long> lengths(count);
+  std::vector<my_bool> nulls(count);
+  std::vector<my_bool> truncated(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    binds[i] = MYSQL_BIND{};
+    binds[i].buffer_type = MYSQL_TYPE_STRING;
+    binds[i].buffer = buffers[i].data();
+    binds[i].buffer_length = kBufferSize;
+    binds[i].length = &lengths[i];
+    binds[i].is_null = &nulls[i];
+    binds[i].error = &truncated[i];
+  }
+  if (count && mysql_stmt_bind_result(statement_, binds.data()))
+    throw session_.lastError(statement_);
+
+  std::vector<const char*> values(count);
+  std::vector<std::string> whole(count);
+  for (;;) {
+    const int status = mysql_stmt_fetch(statement_);
+    if (status == MYSQL_NO_DATA) break;
+    if (status != 0 && status != MYSQL_DATA_TRUNCATED) throw session_.lastError(statement_);
+    for (std::size_t i = 0; i < count; ++i) {
+      values[i] = nulls[i] ? nullptr : buffers[i].data();
+      if (nulls[i] || lengths[i] <= kBufferSize) continue;
+      whole[i].assign(lengths[i], '\0');
+      MYSQL_BIND bind = binds[i];
+      bind.buffer = whole[i].data();
+      bind.buffer_length = lengths[i];
+      if (mysql_stmt_fetch_column(statement_, &bind, static_cast<unsigned>(i), 0))
+        throw session_.lastError(statement_);
+      values[i] = whole[i].data();
+    }
+    result.rows.push_back(result.store->append(values.data(), lengths.data()));
+  }
+  return result;
 }
 
 std::uint64_t Statement::executeWrite(const std::vector<Parameter>& parameters) {

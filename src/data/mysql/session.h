@@ -4,12 +4,16 @@
 
 #include <mysql.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "data/mysql/column.h"
 #include "data/mysql/error.h"
+#include "data/mysql/parameter.h"
+#include "data/mysql/row_store.h"
 
 namespace userdesk::mysql {
 
@@ -48,13 +52,11 @@ class Session {
   bool clusterNode_ = false;
 };
 
-// A value for one placeholder (std::nullopt is NULL). Text is in the session's character set and
-// the server converts it into the character set of the column it meets, refusing a character
-// the column cannot hold; bytes are taken as they are.
-struct Parameter {
-  enum class Kind { Bytes, Text };
-  std::optional<std::string_view> value;
-  Kind kind = Kind::Bytes;
+// The whole result of a query: its columns, and its rows in a store of their own.
+struct ResultRows {
+  std::vector<Column> columns;
+  std::unique_ptr<RowStore> store;
+  std::vector<const char*> rows;
 };
 
 // One prepared statement.
@@ -72,8 +74,14 @@ class Statement {
   // again, twice at most; its WHERE checks the values read, so a lost race then matches no row.
   std::uint64_t executeWrite(const std::vector<Parameter>& parameters);
   std::uint64_t insertId() const { return mysql_stmt_insert_id(statement_); }
+  // Binds the values, runs the statement and reads its whole result. Values of types that the
+  // binary protocol sends as numbers or dates arrive as the client library writes them; a
+  // statement that needs the server's own text for them selects them as text.
+  ResultRows query(const std::vector<Parameter>& parameters);
 
  private:
+  void run(const std::vector<Parameter>& parameters);
+
   Session& session_;
   MYSQL_STMT* statement_;
 };

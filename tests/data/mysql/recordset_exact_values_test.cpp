@@ -133,5 +133,42 @@ TEST_F(RecordsetExactValuesTest, RowsWithoutKeyAreFoundByExactlyTheirValues) {
   }
 }
 
+// A row read back after a write holds, byte for byte, what the read of the whole table gives: the
+// read back runs as a prepared statement, whose result carries numbers and dates in binary form.
+TEST_F(RecordsetExactValuesTest, ARowReadBackHoldsWhatTheTableReadGives) {
+  db.sql().exec(
+      "CREATE TABLE t (id INT PRIMARY KEY, n INT, f FLOAT, d DOUBLE, d4 DOUBLE(10,4), "
+      "dec20 DECIMAL(20,6), z INT(5) ZEROFILL, u BIGINT UNSIGNED, s TINYINT, y YEAR, dt DATE, "
+      "tm TIME, tm3 TIME(3), dt6 DATETIME(6), ts TIMESTAMP NULL, b BIT(9), bl BLOB, tx TEXT, "
+      "e ENUM('a','b'), st SET('x','y'), ip INET6, nul VARCHAR(3))");
+  const std::string values =
+      "0.1, 0.30000000000000004, 1.5, -12345678901234.5, 42, 18446744073709551615, -128, 2024, "
+      "'2024-02-29', '-838:59:59', '12:00:00.5', '2024-02-29 12:34:56.000001', "
+      "'2024-03-01 01:02:03', b'100000001', REPEAT(x'00FF41', 400), REPEAT('王', 300), 'b', "
+      "'x,y', '::1', NULL";
+  db.sql().exec("INSERT INTO t VALUES (1, 0, " + values + ")");
+  const SqlRow read = current(open("t"));
+
+  Recordset rows = open("t");
+  rows.setValue(1, "5");
+  rows.update();  // reads the row back by its key
+  SqlRow expected = read;
+  expected[1] = "5";
+  EXPECT_EQ(current(rows), expected);
+
+  // A new row of the same values, read back by its key.
+  rows.addNew();
+  rows.setValue(0, "2");
+  for (std::size_t i = 1; i < read.size(); ++i)
+    rows.setValue(i, read[i] ? Recordset::Value(*read[i]) : std::nullopt);
+  rows.update();
+  Recordset again = open("t");
+  again.setRecordNumber(2);
+  EXPECT_EQ(current(rows), current(again));
+  expected = read;
+  expected[0] = "2";
+  EXPECT_EQ(current(rows), expected);
+}
+
 }  // namespace
 }  // namespace userdesk::mysql
