@@ -3,10 +3,9 @@
 #include <algorithm>
 
 #include "data/ado_table.h"
-#include "data/db_errors.h"
+#include "data/call_data_access.h"
 #include "data/hooks.h"
 #include "data/mysql/connection.h"
-#include "data/mysql/error.h"
 #include "data/secret.h"
 
 namespace userdesk {
@@ -92,11 +91,7 @@ void TADOConnection::open() {
     wipe(user);
     wipe(password);
   });
-  try {
-    connection_->open();
-  } catch (const mysql::Error& error) {
-    raiseDataAccessError(error);
-  }
+  callDataAccess([this] { connection_->open(); });
 }
 
 void TADOConnection::close() {

@@ -5,12 +5,11 @@
 #include <algorithm>
 
 #include "data/ado_connection.h"
+#include "data/call_data_access.h"
 #include "data/data_source.h"
-#include "data/db_errors.h"
 #include "data/field_type.h"
 #include "data/hooks.h"
 #include "data/mysql/connection.h"
-#include "data/mysql/error.h"
 #include "data/mysql/recordset.h"
 
 namespace userdesk {
@@ -241,12 +240,9 @@ void TADOTable::open() {
   loading_ = false;
   if (!connection_) fail("Missing Connection or ConnectionString");
   connection_->open();
-  try {
-    recordset_ = std::make_unique<mysql::Recordset>(
-        mysql::Recordset::startTable(connection_->handle(), tableName_.toStdString()));
-  } catch (const mysql::Error& error) {
-    raiseDataAccessError(error);
-  }
+  recordset_ = std::make_unique<mysql::Recordset>(callDataAccess([this] {
+    return mysql::Recordset::startTable(connection_->handle(), tableName_.toStdString());
+  }));
   try {
     bindFields(matchColumns(recordset_->columns()));
   } catch (...) {
@@ -276,16 +272,14 @@ qint64 TADOTable::estimatedRowCount() const {
 }
 
 bool TADOTable::readSlice(std::chrono::steady_clock::duration budget) {
-  try {
-    return recordset_->fetchSome(budget);
-  } catch (const mysql::Error& error) {
-    // Part of the rows is not the table: the open or refresh fails as a whole.
+  // Part of the rows is not the table: the open or refresh fails as a whole.
+  const auto closeAll = [this](const mysql::Error&) {
     const bool wasActive = isActive();
     closeCursor();
     if (wasActive) notify(DataEvent::StateChanged);
     Q_EMIT readProgress();
-    raiseDataAccessError(error);
-  }
+  };
+  return callDataAccess([&] { return recordset_->fetchSome(budget); }, closeAll);
 }
 
 void TADOTable::afterSlice(int rowsBefore) {
@@ -448,11 +442,8 @@ void TADOTable::setRecNo(int number) {
   checkBrowseMode();
   if (number > recordCount()) waitForRows();
   if (number == recNo()) return;
-  try {
-    recordset_->setRecordNumber(static_cast<std::size_t>(std::max(number, 0)));
-  } catch (const mysql::Error& error) {
-    raiseDataAccessError(error);
-  }
+  callDataAccess(
+      [&] { recordset_->setRecordNumber(static_cast<std::size_t>(std::max(number, 0))); });
   current_ = number - 1;
   bof_ = eof_ = false;
   // The rows shown are read again with this row in the middle.
@@ -516,7 +507,8 @@ void TADOTable::append() {
 
 std::exception_ptr TADOTable::writePending() {
   const bool inserting = state_ == DataSetState::Insert;
-  try {
+  bool written = false;
+  const auto write = [&] {
     if (inserting)
       recordset_->addNew(static_cast<std::size_t>(pending_->insertAt));
     else
@@ -532,15 +524,10 @@ std::exception_ptr TADOTable::writePending() {
                            stored ? mysql::Recordset::Value(*stored) : std::nullopt);
     }
     recordset_->update(pending_->priorAttempt);
-  } catch (const mysql::Error& error) {
-    if (error.kind() == mysql::ErrorKind::NotReadBack) {
-      // The row is stored: the post succeeds, and the error is reported after it.
-      try {
-        raiseDataAccessError(error);
-      } catch (...) {
-        return std::current_exception();
-      }
-    }
+  };
+  const auto undo = [&](const mysql::Error& error) {
+    written = error.kind() == mysql::ErrorKind::NotReadBack;
+    if (written) return;
     recordset_->cancelUpdate();
     // The next post checks what this one may have written before writing again.
     pending_->priorAttempt = error.kind() == mysql::ErrorKind::OutcomeUnknown
@@ -554,7 +541,13 @@ std::exception_ptr TADOTable::writePending() {
       cache_.clear();
       notify(DataEvent::FieldChanged);
     }
-    raiseDataAccessError(error);
+  };
+  try {
+    callDataAccess(write, undo);
+  } catch (const EOleException&) {
+    // The row is stored: the post succeeds, and the error is reported after it.
+    if (written) return std::current_exception();
+    throw;
   }
   return nullptr;
 }
@@ -606,19 +599,20 @@ void TADOTable::deleteRecord() {
   }
   if (isEmpty()) fail(kEmpty);
   waitForRows();
-  try {
-    recordset_->cancelUpdate();
-    recordset_->setRecordNumber(static_cast<std::size_t>(current_) + 1);
-    concealSecretColumns();
-    recordset_->deleteCurrent();
-  } catch (const mysql::Error& error) {
-    recordset_->cancelUpdate();
-    if (error.kind() == mysql::ErrorKind::Conflict) {
-      cache_.clear();  // the values read now, shown at once
-      notify(DataEvent::DataSetChanged);
-    }
-    raiseDataAccessError(error);
-  }
+  callDataAccess(
+      [this] {
+        recordset_->cancelUpdate();
+        recordset_->setRecordNumber(static_cast<std::size_t>(current_) + 1);
+        concealSecretColumns();
+        recordset_->deleteCurrent();
+      },
+      [this](const mysql::Error& error) {
+        recordset_->cancelUpdate();
+        if (error.kind() == mysql::ErrorKind::Conflict) {
+          cache_.clear();  // the values read now, shown at once
+          notify(DataEvent::DataSetChanged);
+        }
+      });
   cache_.clear();
   changeState(DataSetState::Browse);
   current_ = std::min(current_, recordCount() - 1);
@@ -634,12 +628,13 @@ void TADOTable::refresh() {
   // A bound column gone or of another type fails as the open would, keeping the rows held.
   std::vector<int> columns;
   try {
-    if (current_ >= 0) recordset_->setRecordNumber(static_cast<std::size_t>(current_) + 1);
-    recordset_->startRequery(
-        [&](const std::vector<mysql::Column>& fetched) { columns = matchColumns(fetched); });
-  } catch (const mysql::Error& error) {
-    rereadRows();  // what is shown is read again, also after a failure
-    raiseDataAccessError(error);
+    callDataAccess(
+        [&] {
+          if (current_ >= 0) recordset_->setRecordNumber(static_cast<std::size_t>(current_) + 1);
+          recordset_->startRequery(
+              [&](const std::vector<mysql::Column>& fetched) { columns = matchColumns(fetched); });
+        },
+        [this](const mysql::Error&) { rereadRows(); });  // what is shown is read again
   } catch (const EDatabaseError&) {
     rereadRows();
     throw;

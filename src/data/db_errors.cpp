@@ -8,8 +8,7 @@
 namespace userdesk {
 
 void raiseDataAccessError(const mysql::Error& error) {
-  throw EOleException(dataAccessErrorMessage(utf8ToText(error.what()), Text(), error.code()),
-                      error.code(), static_cast<int>(error.kind()));
+  throw EOleException(dataAccessErrorMessage(utf8ToText(error.what()), error.code()), error.code());
 }
 
 Text prefixedMessage(const QObject& component, const Text& message) {

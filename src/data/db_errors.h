@@ -22,19 +22,16 @@ class EDatabaseError : public Exception {
 // A failure reported by the data-access layer; the message is its description, trimmed.
 class EOleException : public Exception {
  public:
-  EOleException(Text message, std::uint32_t code, int kind)
-      : Exception(std::move(message)), code_(code), kind_(kind) {}
+  EOleException(Text message, std::uint32_t code) : Exception(std::move(message)), code_(code) {}
 
   std::uint32_t errorCode() const noexcept { return code_; }
-  // The layer's ErrorKind, as an int so this header needs nothing of the layer.
-  int kind() const noexcept { return kind_; }
 
  private:
   std::uint32_t code_;
-  int kind_;
 };
 
-// Turns a failure of the data-access layer into the error the program raises.
+// Turns a failure of the data-access layer into the error the program raises. Calls into the
+// layer go through callDataAccess() (data/call_data_access.h), which calls this.
 [[noreturn]] void raiseDataAccessError(const mysql::Error& error);
 
 // "<component name>: <message>"

@@ -25,10 +25,8 @@ Text trimmedErrorDescription(const Text& description) {
   return text;
 }
 
-Text dataAccessErrorMessage(const Text& description, const Text& systemMessage,
-                            std::uint32_t code) {
+Text dataAccessErrorMessage(const Text& description, std::uint32_t code) {
   Text message = trimmedErrorDescription(description);
-  if (message.isEmpty()) message = trimmedErrorDescription(systemMessage);
   if (message.isEmpty())
     message = "OLE error " + QByteArray::number(code, 16).toUpper().rightJustified(8, '0');
   return message;

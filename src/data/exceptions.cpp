@@ -17,4 +17,7 @@ EAbort::EAbort(Text message) : Exception(std::move(message)) {}
 EResNotFound::EResNotFound(const Text& resourceName)
     : Exception("Resource " + resourceName + " not found") {}
 
+ECodeSetError::ECodeSetError(const QByteArray& from, const QByteArray& to)
+    : Exception("no conversion from " + from + " to " + to) {}
+
 }  // namespace userdesk

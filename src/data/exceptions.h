@@ -36,4 +36,10 @@ class EResNotFound : public Exception {
   explicit EResNotFound(const Text& resourceName);
 };
 
+// The text conversion of a code page cannot be set up (iconv knows no conversion for it).
+class ECodeSetError : public Exception {
+ public:
+  ECodeSetError(const QByteArray& from, const QByteArray& to);
+};
+
 }  // namespace userdesk

@@ -4,7 +4,8 @@
 
 #include <cerrno>
 #include <memory>
-#include <stdexcept>
+
+#include "data/exceptions.h"
 
 namespace userdesk {
 
@@ -15,8 +16,7 @@ const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
 iconv_t openConverter(const char* to, const char* from) {
   iconv_t converter = iconv_open(to, from);
-  if (converter == kNoConverter)
-    throw std::runtime_error(std::string("no conversion from ") + from + " to " + to);
+  if (converter == kNoConverter) throw ECodeSetError(from, to);
   return converter;
 }
 

@@ -19,7 +19,8 @@ using Text = QByteArray;
 // represent, and a byte sequence that is invalid in the source, becomes "?".
 class TextCodec {
  public:
-  // codeSet is an iconv name such as "UTF-8", "BIG5" or "ANSI_X3.4-1968".
+  // codeSet is an iconv name such as "UTF-8", "BIG5" or "ANSI_X3.4-1968". Throws ECodeSetError
+  // (data/exceptions.h) when iconv cannot convert between it and Unicode.
   explicit TextCodec(const QByteArray& codeSet);
   ~TextCodec();
   TextCodec(const TextCodec&) = delete;

@@ -241,8 +241,8 @@ class Loader {
       QObject* component = components_.value(reference.componentName);
       const QMetaObject* expected = reference.property.metaType().metaObject();
       if (!component || (expected && !component->metaObject()->inherits(expected)))
-        throw Exception("Window definition, line " + QByteArray::number(reference.line) + ": " +
-                        utf8(reference.componentName) + " is not a component of a suitable class");
+        raiseDefinitionError(reference.line, utf8(reference.componentName) +
+                                                 " is not a component of a suitable class");
       QVariant value(reference.property.metaType(), &component);
       reference.property.write(reference.target, value);
     }
@@ -289,12 +289,12 @@ class Loader {
   }
 
   [[noreturn]] static void fail(const ComponentDefinition& definition, const Text& what) {
-    throw Exception("Window definition, line " + QByteArray::number(definition.line) + ": " + what);
+    raiseDefinitionError(definition.line, what);
   }
   [[noreturn]] static void failSetting(const QString& componentName,
                                        const DefinitionSetting& setting, const Text& what) {
-    throw Exception("Window definition, line " + QByteArray::number(setting.line) + ": " +
-                    utf8(componentName) + "." + utf8(setting.name) + ": " + what);
+    raiseDefinitionError(setting.line,
+                         utf8(componentName) + "." + utf8(setting.name) + ": " + what);
   }
 
   TForm& form_;

@@ -55,7 +55,7 @@ class Lexer {
 
   [[noreturn]] void fail(const QString& what) const { failAt(line_, what); }
   [[noreturn]] static void failAt(int line, const QString& what) {
-    throw Exception(QStringLiteral("Window definition, line %1: %2").arg(line).arg(what).toUtf8());
+    raiseDefinitionError(line, what.toUtf8());
   }
 
  private:
@@ -258,6 +258,10 @@ class Parser {
 
 ComponentDefinition parseWindowDefinition(QStringView text) {
   return Parser(text).parseWindow();
+}
+
+void raiseDefinitionError(int line, const QByteArray& what) {
+  throw Exception("Window definition, line " + QByteArray::number(line) + ": " + what);
 }
 
 }  // namespace userdesk::ui

@@ -46,4 +46,8 @@ struct ComponentDefinition {
 // userdesk::Exception naming the line of the first syntax error.
 ComponentDefinition parseWindowDefinition(QStringView text);
 
+// Raises the userdesk::Exception of an error in a window definition:
+// "Window definition, line <line>: <what>", what in UTF-8.
+[[noreturn]] void raiseDefinitionError(int line, const QByteArray& what);
+
 }  // namespace userdesk::ui

@@ -37,24 +37,21 @@ TEST(ErrorMessage, TrimsTrailingBlanksControlCharactersAndPeriods) {
     EXPECT_EQ(trimmedErrorDescription(bytes(c.description)), bytes(c.expected)) << c.name;
 }
 
-TEST(ErrorMessage, FallsBackToSystemMessageThenCode) {
+TEST(ErrorMessage, FallsBackToTheCode) {
   struct Case {
     const char* name;
     std::string description;
-    std::string systemMessage;
     std::uint32_t code;
     std::string expected;
   };
   const Case cases[] = {
-      {"description", "Server has gone away.", "System text", 2006, "Server has gone away"},
-      {"blank description", "  .\r\n", "Connection refused.\n", 111, "Connection refused"},
-      {"no texts", "", "", 0x80004005u, "OLE error 80004005"},
-      {"small code padded", "", " ", 0x1Au, "OLE error 0000001A"},
+      {"description", "Server has gone away.", 2006, "Server has gone away"},
+      {"blank description", "  .\r\n", 111, "OLE error 0000006F"},
+      {"no description", "", 0x80004005u, "OLE error 80004005"},
+      {"small code padded", "", 0x1Au, "OLE error 0000001A"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(dataAccessErrorMessage(bytes(c.description), bytes(c.systemMessage), c.code),
-              bytes(c.expected))
-        << c.name;
+    EXPECT_EQ(dataAccessErrorMessage(bytes(c.description), c.code), bytes(c.expected)) << c.name;
 }
 
 TEST(Exceptions, MessagesAndKinds) {

@@ -1,4 +1,5 @@
 #include "data/text_codec.h"
+#include "data/exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,10 @@ TEST(TextCodec, LocaleCodecFollowsSetlocale) {
     EXPECT_EQ(TextCodec::locale().codeSet(), "UTF-8");
   }
   EXPECT_EQ(TextCodec::locale().codeSet(), "ANSI_X3.4-1968");
+}
+
+TEST(TextCodec, CodeSetWithoutConversionRaisesTheProgramsError) {
+  EXPECT_THROW(TextCodec("NO-SUCH-CODE-SET"), ECodeSetError);
 }
 
 TEST(TextCodec, ConversionsInUtf8Locale) {
