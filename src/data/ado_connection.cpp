@@ -7,6 +7,7 @@
 #include "data/hooks.h"
 #include "data/mysql/connection.h"
 #include "data/secret.h"
+#include "data/observers.h"
 
 namespace userdesk {
 
@@ -110,8 +111,7 @@ void TADOConnection::loaded() {
 }
 
 void TADOConnection::registerClient(TADOTable* table) {
-  if (std::find(clients_.begin(), clients_.end(), table) == clients_.end())
-    clients_.push_back(table);
+  addOnce(clients_, table);
 }
 
 void TADOConnection::unregisterClient(TADOTable* table) {

@@ -11,6 +11,7 @@
 #include "data/hooks.h"
 #include "data/mysql/connection.h"
 #include "data/mysql/recordset.h"
+#include "data/observers.h"
 
 namespace userdesk {
 
@@ -44,10 +45,8 @@ TADOTable::~TADOTable() {
 }
 
 void TADOTable::setConnection(TADOConnection* connection) {
-  if (connection == connection_) return;
-  if (connection_) connection_->unregisterClient(this);
-  connection_ = connection;
-  if (connection_) connection_->registerClient(this);
+  switchSubject(connection_, connection, this, &TADOConnection::unregisterClient,
+                &TADOConnection::registerClient);
 }
 
 void TADOTable::setActive(bool on) {
@@ -78,7 +77,7 @@ TField* TADOTable::findField(const QString& name) const {
 }
 
 void TADOTable::addField(TField* field) {
-  if (std::find(fields_.begin(), fields_.end(), field) == fields_.end()) fields_.push_back(field);
+  addOnce(fields_, field);
 }
 
 // Taking a field away from an open table closes it first, silently: nothing is written.
@@ -88,8 +87,7 @@ void TADOTable::removeField(TField* field) {
 }
 
 void TADOTable::addDataSource(TDataSource* source) {
-  if (std::find(sources_.begin(), sources_.end(), source) == sources_.end())
-    sources_.push_back(source);
+  addOnce(sources_, source);
 }
 
 void TADOTable::removeDataSource(TDataSource* source) {

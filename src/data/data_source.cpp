@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/ado_table.h"
+#include "data/observers.h"
 
 namespace userdesk {
 
@@ -14,10 +15,9 @@ TDataSource::~TDataSource() {
 }
 
 void TDataSource::setDataSet(TADOTable* table) {
-  if (table == dataSet_) return;
-  if (dataSet_) dataSet_->removeDataSource(this);
-  dataSet_ = table;
-  if (dataSet_) dataSet_->addDataSource(this);
+  if (!switchSubject(dataSet_, table, this, &TADOTable::removeDataSource,
+                     &TADOTable::addDataSource))
+    return;
   dataEvent(DataEvent::StateChanged, nullptr, 0);
 }
 
@@ -36,7 +36,7 @@ void TDataSource::edit() {
 }
 
 void TDataSource::addLink(TDataLink* link) {
-  if (std::find(links_.begin(), links_.end(), link) == links_.end()) links_.push_back(link);
+  addOnce(links_, link);
 }
 
 void TDataSource::removeLink(TDataLink* link) {
@@ -74,10 +74,8 @@ TDataLink::~TDataLink() {
 }
 
 void TDataLink::setDataSource(TDataSource* source) {
-  if (source == dataSource_) return;
-  if (dataSource_) dataSource_->removeLink(this);
-  dataSource_ = source;
-  if (dataSource_) dataSource_->addLink(this);
+  if (!switchSubject(dataSource_, source, this, &TDataSource::removeLink, &TDataSource::addLink))
+    return;
   refreshFlags();
 }
 

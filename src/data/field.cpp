@@ -6,6 +6,7 @@
 #include "data/ado_table.h"
 #include "data/db_errors.h"
 #include "data/mysql/column.h"
+#include "data/observers.h"
 
 namespace userdesk {
 
@@ -20,10 +21,7 @@ Text TField::displayName() const {
 }
 
 void TField::setDataSet(TADOTable* table) {
-  if (table == dataSet_) return;
-  if (dataSet_) dataSet_->removeField(this);
-  dataSet_ = table;
-  if (dataSet_) dataSet_->addField(this);
+  switchSubject(dataSet_, table, this, &TADOTable::removeField, &TADOTable::addField);
 }
 
 bool TField::isNull() const {

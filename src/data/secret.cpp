@@ -1,33 +1,21 @@
 #include "data/secret.h"
 
-#include <cstring>
+#include <algorithm>
+
+#include "data/mysql/wipe.h"
 
 namespace userdesk {
-
-namespace {
-
-// A plain memset before a release may be removed by the compiler; this one is not.
-void overwrite(void* memory, std::size_t bytes) {
-  if (bytes) explicit_bzero(memory, bytes);
-}
-
-}  // namespace
 
 void wipe(QString& secret) {
   // Writing through data() of a shared text would first copy it, and leave the copy behind.
   if (secret.isDetached() && secret.capacity() > 0)
-    overwrite(secret.data(), static_cast<std::size_t>(secret.size()) * sizeof(QChar));
+    mysql::overwriteSecret(secret.data(), static_cast<std::size_t>(secret.size()) * sizeof(QChar));
   secret.clear();
 }
 
 void wipe(QByteArray& secret) {
   if (secret.isDetached() && secret.capacity() > 0)
-    overwrite(secret.data(), static_cast<std::size_t>(secret.size()));
-  secret.clear();
-}
-
-void wipe(std::string& secret) {
-  overwrite(secret.data(), secret.size());
+    mysql::overwriteSecret(secret.data(), static_cast<std::size_t>(secret.size()));
   secret.clear();
 }
 

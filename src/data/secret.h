@@ -14,7 +14,6 @@ namespace userdesk {
 // Overwrites the text in place when this object is its only holder, then empties it.
 void wipe(QString& secret);
 void wipe(QByteArray& secret);
-void wipe(std::string& secret);
 
 // The secret as UTF-8, made without any intermediate copy that is left unwiped; the text itself
 // is wiped.

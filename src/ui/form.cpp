@@ -53,24 +53,26 @@ void TForm::setOuterGeometry(const QRect& outer) {
   setGeometry(QRect(client.topLeft(), client.size().expandedTo(QSize(0, 0))));
 }
 
+void TForm::changeOuterGeometry(void (QRect::*change)(int), int value) {
+  QRect outer = outerGeometry();
+  (outer.*change)(value);
+  setOuterGeometry(outer);
+}
+
 void TForm::setLeft(int left) {
-  setOuterGeometry(outerGeometry().translated(left - this->left(), 0));
+  changeOuterGeometry(&QRect::moveLeft, left);
 }
 
 void TForm::setTop(int top) {
-  setOuterGeometry(outerGeometry().translated(0, top - this->top()));
+  changeOuterGeometry(&QRect::moveTop, top);
 }
 
 void TForm::setOuterWidth(int width) {
-  QRect outer = outerGeometry();
-  outer.setWidth(width);
-  setOuterGeometry(outer);
+  changeOuterGeometry(&QRect::setWidth, width);
 }
 
 void TForm::setOuterHeight(int height) {
-  QRect outer = outerGeometry();
-  outer.setHeight(height);
-  setOuterGeometry(outer);
+  changeOuterGeometry(&QRect::setHeight, height);
 }
 
 // The manager frames the window a moment after it is shown and may change the frame later;

@@ -83,6 +83,8 @@ class TForm : public QScrollArea, public userdesk::ui::Loadable {
 
  private:
   [[noreturn]] static void missingComponent(const char* name);
+  // Moves one edge of the outer rectangle, or sets its width or height; the frame stays.
+  void changeOuterGeometry(void (QRect::*change)(int), int value);
   // Takes the frame the window manager reports; the outer rectangle stays as it was.
   void updateFrame();
   void updateScrollRange();

@@ -27,35 +27,52 @@ namespace {
 
 constexpr int kMaxInputLength = 31;
 
-QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent, int x, int y) {
+// The layout in pixels; a position is relative to the panel the element stands on.
+constexpr QSize kClientSize(273, 147);
+constexpr QRect kOuterPanel(8, 7, 257, 98);
+constexpr QPoint kDatabaseLabel(10, 6);
+constexpr QPoint kDatabaseName(91, 6);
+constexpr QRect kBevel(1, 24, 254, 2);
+constexpr QRect kInnerPanel(2, 31, 253, 65);
+constexpr QPoint kUserNameLabel(8, 8);
+constexpr QPoint kPasswordLabel(8, 36);
+constexpr QRect kUserNameEdit(86, 5, 153, 21);
+constexpr QRect kPasswordEdit(86, 33, 153, 21);
+constexpr QRect kOkButton(109, 114, 75, 25);
+constexpr QRect kCancelButton(190, 114, 75, 25);
+// The gap a database name too long for the outer panel leaves before the panel's right edge.
+constexpr int kDatabaseNameGap = 5;
+
+QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent, QPoint position) {
   auto* label = new QLabel(text, parent);
   label->setObjectName(name);
-  label->move(x, y);
+  label->move(position);
   label->adjustSize();
   return label;
 }
 
 // A label whose "&" letter moves the focus to buddy; sized once the "&" counts as a mnemonic.
-QLabel* makeBuddyLabel(const QString& name, const QString& text, QWidget* parent, int x, int y,
+QLabel* makeBuddyLabel(const QString& name, const QString& text, QWidget* parent, QPoint position,
                        QWidget* buddy) {
-  QLabel* label = makeLabel(name, text, parent, x, y);
+  QLabel* label = makeLabel(name, text, parent, position);
   label->setBuddy(buddy);
   label->adjustSize();
   return label;
 }
 
-QLineEdit* makeEdit(const QString& name, QWidget* parent, int y) {
+QLineEdit* makeEdit(const QString& name, QWidget* parent, const QRect& bounds) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(name);
-  edit->setGeometry(86, y, 153, 21);
+  edit->setGeometry(bounds);
   edit->setMaxLength(kMaxInputLength);
   return edit;
 }
 
-QPushButton* makeButton(const QString& name, const QString& text, QWidget* parent, int x) {
+QPushButton* makeButton(const QString& name, const QString& text, QWidget* parent,
+                        const QRect& bounds) {
   auto* button = new QPushButton(text, parent);
   button->setObjectName(name);
-  button->setGeometry(x, 114, 75, 25);
+  button->setGeometry(bounds);
   return button;
 }
 
@@ -67,44 +84,46 @@ TLoginDialog::TLoginDialog(const userdesk::Text& databaseName,
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("LoginDialog"));
   setWindowTitle(QStringLiteral("Database Login"));
-  setFixedSize(273, 147);
+  setFixedSize(kClientSize);
   userdesk::ui::centreOnScreen(this);
   setWindowModality(Qt::ApplicationModal);
 
   panel_ = new BevelPanel(this);
   panel_->setObjectName(QStringLiteral("Panel"));
-  panel_->setGeometry(8, 7, 257, 98);
+  panel_->setGeometry(kOuterPanel);
   panel_->setBevelInner(BevelPanel::Bevel::Raised);
   panel_->setBevelOuter(BevelPanel::Bevel::Lowered);
 
-  label3_ = makeLabel(QStringLiteral("Label3"), QStringLiteral("Database:"), panel_, 10, 6);
-  databaseName_ =
-      makeLabel(QStringLiteral("DatabaseName"), userdesk::toQString(databaseName), panel_, 91, 6);
+  label3_ =
+      makeLabel(QStringLiteral("Label3"), QStringLiteral("Database:"), panel_, kDatabaseLabel);
+  databaseName_ = makeLabel(QStringLiteral("DatabaseName"), userdesk::toQString(databaseName),
+                            panel_, kDatabaseName);
   databaseName_->setTextFormat(Qt::PlainText);
 
   bevel_ = new QFrame(panel_);
   bevel_->setObjectName(QStringLiteral("Bevel"));
   bevel_->setFrameShape(QFrame::HLine);
   bevel_->setFrameShadow(QFrame::Sunken);
-  bevel_->setGeometry(1, 24, 254, 2);
+  bevel_->setGeometry(kBevel);
 
   panel1_ = new BevelPanel(panel_);
   panel1_->setObjectName(QStringLiteral("Panel1"));
-  panel1_->setGeometry(2, 31, 253, 65);
+  panel1_->setGeometry(kInnerPanel);
   panel1_->setBevelOuter(BevelPanel::Bevel::None);
 
-  userName_ = makeEdit(QStringLiteral("UserName"), panel1_, 5);
-  password_ = makeEdit(QStringLiteral("Password"), panel1_, 33);
+  userName_ = makeEdit(QStringLiteral("UserName"), panel1_, kUserNameEdit);
+  password_ = makeEdit(QStringLiteral("Password"), panel1_, kPasswordEdit);
   userdesk::ui::maskWith(password_, u'*');
 
-  label1_ = makeBuddyLabel(QStringLiteral("Label1"), QStringLiteral("&User Name:"), panel1_, 8, 8,
-                           userName_);
-  label2_ = makeBuddyLabel(QStringLiteral("Label2"), QStringLiteral("&Password:"), panel1_, 8, 36,
-                           password_);
+  label1_ = makeBuddyLabel(QStringLiteral("Label1"), QStringLiteral("&User Name:"), panel1_,
+                           kUserNameLabel, userName_);
+  label2_ = makeBuddyLabel(QStringLiteral("Label2"), QStringLiteral("&Password:"), panel1_,
+                           kPasswordLabel, password_);
 
-  okButton_ = makeButton(QStringLiteral("OKButton"), QStringLiteral("&OK"), this, 109);
+  okButton_ = makeButton(QStringLiteral("OKButton"), QStringLiteral("&OK"), this, kOkButton);
   okButton_->setDefault(true);
-  cancelButton_ = makeButton(QStringLiteral("CancelButton"), QStringLiteral("Cancel"), this, 190);
+  cancelButton_ =
+      makeButton(QStringLiteral("CancelButton"), QStringLiteral("Cancel"), this, kCancelButton);
   connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -125,9 +144,10 @@ void TLoginDialog::showEvent(QShowEvent* event) {
 
 void TLoginDialog::fitDatabaseName() {
   databaseName_->adjustSize();
-  // A name that would reach the panel's right edge is cut to end 5 pixels before it.
+  // A name that would reach the panel's right edge is cut to end a little before it.
   if (databaseName_->x() + databaseName_->width() >= panel_->width())
-    databaseName_->resize(panel_->width() - databaseName_->x() - 5, databaseName_->height());
+    databaseName_->resize(panel_->width() - databaseName_->x() - kDatabaseNameGap,
+                          databaseName_->height());
 }
 
 std::optional<userdesk::ui::LoginCredentials> TLoginDialog::execute() {

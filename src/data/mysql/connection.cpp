@@ -12,6 +12,7 @@
 #include "data/mysql/error.h"
 #include "data/mysql/session.h"
 #include "data/mysql/transport_security.h"
+#include "data/mysql/wipe.h"
 
 namespace userdesk::mysql {
 
@@ -25,16 +26,6 @@ struct Endpoint {
 namespace {
 
 constexpr unsigned kClientTimeoutGrace = 2;
-
-// Overwrites a secret before its memory is released; unlike a plain fill, never optimised away.
-void wipe(std::string& secret) {
-  if (!secret.empty()) explicit_bzero(secret.data(), secret.size());
-  secret.clear();
-}
-
-void wipe(std::optional<std::string>& secret) {
-  if (secret) wipe(*secret);
-}
 
 // Overwrites a secret however the scope is left.
 class WipeOnExit {
