@@ -107,10 +107,8 @@ struct Application {
 bench::Figures openProgram() {
   Application app;
   qputenv("USERDESK_CONNECTION_STRING", QByteArray::fromStdString(bench::benchConnectionString()));
-  userdesk::setLoginPrompt([](const QString&, const QString&, QString& user, QString& password) {
-    user = QStringLiteral("root");
-    password.clear();
-    return true;
+  userdesk::setLoginPrompt([](const QString&, const QString&) {
+    return userdesk::LoginCredentials{"root", {}};
   });
   userdesk::setErrorReporter([](const std::exception_ptr& error, QObject*) {
     try {

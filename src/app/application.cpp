@@ -47,16 +47,12 @@ void TApplication::installDataHooks() {
   // the shell answers with the error box and the login dialog.
   userdesk::setErrorReporter(
       [this](const std::exception_ptr& error, QObject* sender) { reportError(error, sender); });
-  userdesk::setLoginPrompt([this](const QString& componentName, const QString& connectionString,
-                                  QString& userName, QString& password) {
-    if (terminating_) return false;  // the program is ending: the attempt counts as cancelled
-    auto credentials =
-        TLoginDialog::login(userdesk::toText(componentName), userdesk::toText(connectionString));
-    if (!credentials) return false;
-    userName = userdesk::toQString(credentials->userName);
+  userdesk::setLoginPrompt([this](const QString& componentName, const QString& connectionString)
+                               -> std::optional<userdesk::LoginCredentials> {
+    // The program is ending: the attempt counts as cancelled.
+    if (terminating_) return std::nullopt;
     // Handed over, not copied: the caller wipes the one buffer the password lives in.
-    password = std::move(credentials->password);
-    return true;
+    return TLoginDialog::login(userdesk::toText(componentName), userdesk::toText(connectionString));
   });
   userdesk::setReadWait(&userdesk::ui::waitForRowsWithEvents);
 }

@@ -4,10 +4,11 @@
 
 #include "data/ado_table.h"
 #include "data/call_data_access.h"
+#include "data/configuration.h"
 #include "data/hooks.h"
 #include "data/mysql/connection.h"
-#include "data/secret.h"
 #include "data/observers.h"
+#include "data/secret.h"
 
 namespace userdesk {
 
@@ -79,18 +80,15 @@ void TADOConnection::open() {
   loading_ = false;
   connection_->setConnectHandler([this](mysql::ConnectEvent& event) {
     if (!loginPrompt_ || !userdesk::loginPrompt()) return;
-    QString user;
-    QString password;
-    const bool accepted = userdesk::loginPrompt()(
-        objectName(), QString::fromStdString(event.connectionString), user, password);
-    if (!accepted) {
+    std::optional<LoginCredentials> credentials =
+        userdesk::loginPrompt()(objectName(), QString::fromStdString(event.connectionString));
+    if (!credentials) {
       event.cancel = true;
-    } else {
-      event.userName = user.toStdString();
-      event.password = takeUtf8Secret(password);
+      return;
     }
-    wipe(user);
-    wipe(password);
+    event.userName = textToUtf8(credentials->userName);
+    event.password = takeUtf8Secret(credentials->password);
+    wipe(credentials->userName);
   });
   callDataAccess([this] { connection_->open(); });
 }
@@ -100,6 +98,8 @@ void TADOConnection::close() {
 }
 
 void TADOConnection::loaded() {
+  // The configuration may name another connection string than the one the window stores.
+  setConnectionString(configuredConnectionString(connectionString()));
   const bool connect = streamedConnected_;
   loading_ = false;
   if (!connect) return;

@@ -15,8 +15,9 @@ class Connection;
 
 class TADOTable;
 
-// The database connection of a window: opens in its loaded step when Connected is declared,
-// runs the login step at every connect attempt, and closes when destroyed.
+// The database connection of a window: in its loaded step takes the configured connection
+// string and opens when Connected is declared; runs the login step at every connect attempt,
+// and closes when destroyed.
 class TADOConnection : public TComponent {
   Q_OBJECT
   Q_PROPERTY(QString ConnectionString READ connectionString WRITE setConnectionString)

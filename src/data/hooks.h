@@ -5,6 +5,9 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
+
+#include "data/login.h"
 
 namespace userdesk {
 
@@ -13,12 +16,11 @@ class TADOTable;
 // The data components report and ask through these hooks, which the application installs, so
 // that nothing in the data layer depends on widgets.
 
-// Shows the login dialog for a connect attempt. Returns false when the user cancels; on OK
-// fills userName and password, the password as the only holder of its buffer, which the caller
-// overwrites once used (data/secret.h). The dialog shows componentName as the database.
-using LoginPrompt =
-    std::function<bool(const QString& componentName, const QString& connectionString,
-                       QString& userName, QString& password)>;
+// Shows the login dialog for a connect attempt: the credentials after OK, none when the user
+// cancels. The password is the only holder of its buffer, which the caller overwrites once used
+// (data/secret.h). The dialog shows componentName as the database.
+using LoginPrompt = std::function<std::optional<LoginCredentials>(const QString& componentName,
+                                                                  const QString& connectionString)>;
 void setLoginPrompt(LoginPrompt prompt);
 const LoginPrompt& loginPrompt();
 

@@ -7,10 +7,8 @@
 
 #include <vector>
 
-#include "data/ado_connection.h"
 #include "data/ado_table.h"
 #include "data/component.h"
-#include "data/configuration.h"
 #include "data/exceptions.h"
 #include "data/field.h"
 #include "data/text_codec.h"
@@ -49,7 +47,6 @@ class Loader {
   void load(const ComponentDefinition& window) {
     read(window);
     connectReferences();
-    configureConnections();
     scaleLayout();
     runLoadedSteps(window);
   }
@@ -71,7 +68,6 @@ class Loader {
     QObject* component = registry_.create(definition.className);
     component->setObjectName(definition.name);
     components_.insert(definition.name, component);
-    created_.push_back(component);
     place(definition, component, container);
     for (const DefinitionSetting& setting : definition.settings)
       apply(definition.name, component, setting);
@@ -248,14 +244,6 @@ class Loader {
     }
   }
 
-  // The configuration may name another connection string than the one the window stores.
-  void configureConnections() {
-    for (QObject* component : created_) {
-      if (auto* connection = qobject_cast<TADOConnection*>(component))
-        connection->setConnectionString(configuredConnectionString(connection->connectionString()));
-    }
-  }
-
   // The font follows the screen resolution; when the height of its text then differs from the
   // one the layout was made for, every control follows the text height. The window's own
   // position and size stay as stored.
@@ -300,7 +288,6 @@ class Loader {
   TForm& form_;
   const ComponentRegistry& registry_;
   QHash<QString, QObject*> components_;
-  std::vector<QObject*> created_;
   std::vector<QWidget*> controls_;
   std::vector<Reference> references_;
 };

@@ -18,10 +18,9 @@ void loadWindowDefinition(TForm& form, const QString& className);
 // 1. reading: every component is created in declaration order; a control gets its parent and a
 //    field its table before its settings are applied; texts go into the code page in force;
 // 2. the references between components are connected;
-// 3. each connection takes the configured connection string;
-// 4. the layout is scaled to the screen resolution;
-// 5. the loaded steps: the window first, then every component, containers after what they
-//    contain.
+// 3. the layout is scaled to the screen resolution;
+// 4. the loaded steps: the window first, then every component in declaration order, containers
+//    after what they contain.
 void loadWindowDefinition(TForm& form, const ComponentDefinition& definition,
                           const ComponentRegistry& registry);
 

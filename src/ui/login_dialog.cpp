@@ -10,19 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace userdesk::ui {
-
-QString proposedUserName(QStringView connectionString) {
-  static constexpr QStringView key = u"User ID=";
-  const qsizetype keyAt = connectionString.indexOf(key, 0, Qt::CaseInsensitive);
-  if (keyAt < 0) return {};
-  const QStringView rest = connectionString.mid(keyAt + key.size());
-  const qsizetype end = rest.indexOf(u';');
-  return (end < 0 ? rest : rest.left(end)).toString();
-}
-
-}  // namespace userdesk::ui
-
 namespace {
 
 constexpr int kMaxInputLength = 31;
@@ -131,7 +118,7 @@ TLoginDialog::TLoginDialog(const userdesk::Text& databaseName,
   setTabOrder(cancelButton_, userName_);
   setTabOrder(userName_, password_);
 
-  userName_->setText(userdesk::ui::proposedUserName(userdesk::toQString(connectionString)));
+  userName_->setText(userdesk::proposedUserName(userdesk::toQString(connectionString)));
 }
 
 TLoginDialog::~TLoginDialog() = default;
@@ -150,11 +137,11 @@ void TLoginDialog::fitDatabaseName() {
                           databaseName_->height());
 }
 
-std::optional<userdesk::ui::LoginCredentials> TLoginDialog::execute() {
-  std::optional<userdesk::ui::LoginCredentials> credentials;
+std::optional<userdesk::LoginCredentials> TLoginDialog::execute() {
+  std::optional<userdesk::LoginCredentials> credentials;
   if (exec() == QDialog::Accepted)
     credentials =
-        userdesk::ui::LoginCredentials{userdesk::toText(userName_->text()), password_->text()};
+        userdesk::LoginCredentials{userdesk::toText(userName_->text()), password_->text()};
   userName_->clear();
   // The text shares the edit's buffer; once the edit lets go (setText also drops its undo
   // steps), the credentials hold it alone, or after Cancel nobody does and it is wiped here.
@@ -164,7 +151,7 @@ std::optional<userdesk::ui::LoginCredentials> TLoginDialog::execute() {
   return credentials;
 }
 
-std::optional<userdesk::ui::LoginCredentials> TLoginDialog::login(
+std::optional<userdesk::LoginCredentials> TLoginDialog::login(
     const userdesk::Text& databaseName, const userdesk::Text& connectionString) {
   TLoginDialog dialog(databaseName, connectionString);
   return dialog.execute();

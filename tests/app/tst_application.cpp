@@ -165,15 +165,14 @@ class TestApplication : public QObject {
       QTest::keyClicks(dialog->focusWidget(), QStringLiteral("pw"));
       QTest::keyClick(dialog->focusWidget(), key);
     });
-    QString userName;
-    QString password;
-    const bool result = userdesk::loginPrompt()(QStringLiteral("ADOConnection1"),
-                                                QStringLiteral("Data Source=test;User ID=root"),
-                                                userName, password);
+    const std::optional<userdesk::LoginCredentials> credentials = userdesk::loginPrompt()(
+        QStringLiteral("ADOConnection1"), QStringLiteral("Data Source=test;User ID=root"));
     QCOMPARE(caption, QStringLiteral("Database Login"));
-    QCOMPARE(result, accepted);
-    QCOMPARE(userName, accepted ? QStringLiteral("root") : QString());
-    QCOMPARE(password, accepted ? QStringLiteral("pw") : QString());
+    QCOMPARE(credentials.has_value(), accepted);
+    if (credentials) {
+      QCOMPARE(credentials->userName, QByteArray("root"));
+      QCOMPARE(credentials->password, QStringLiteral("pw"));
+    }
   }
 
   void failedFormCreationResetsReference() {

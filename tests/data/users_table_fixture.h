@@ -27,18 +27,14 @@ class UsersTableTest : public ::testing::Test {
  protected:
   explicit UsersTableTest(const std::string& database) : db(database) {
     db.sql().exec(test::usersTableDdl());
-    setLoginPrompt([this](const QString& component, const QString& connectionString, QString& user,
-                          QString& password) {
+    setLoginPrompt([this](const QString& component,
+                          const QString& connectionString) -> std::optional<LoginCredentials> {
       prompts.push_back({component, connectionString});
-      if (answers.empty()) {
-        user = QStringLiteral("root");
-        return true;
-      }
+      if (answers.empty()) return LoginCredentials{"root", {}};
       const Answer answer = answers.front();
       answers.erase(answers.begin());
-      user = answer.user;
-      password = answer.password;
-      return answer.ok;
+      if (!answer.ok) return std::nullopt;
+      return LoginCredentials{toText(answer.user), answer.password};
     });
     setErrorReporter([this](const std::exception_ptr& error, QObject* sender) {
       try {

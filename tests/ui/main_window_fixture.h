@@ -27,11 +27,7 @@ class MainWindowFixture {
   explicit MainWindowFixture(const QString& connectionString, const char* locale = "C.UTF-8")
       : locale_(locale) {
     qputenv("USERDESK_CONNECTION_STRING", connectionString.toUtf8());
-    setLoginPrompt([](const QString&, const QString&, QString& user, QString& password) {
-      user = QStringLiteral("root");
-      password.clear();
-      return true;
-    });
+    setLoginPrompt([](const QString&, const QString&) { return LoginCredentials{"root", {}}; });
     setErrorReporter([this](const std::exception_ptr& error, QObject*) {
       try {
         std::rethrow_exception(error);

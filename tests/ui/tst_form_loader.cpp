@@ -1,7 +1,9 @@
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <clocale>
 
+#include "data/ado_connection.h"
 #include "data/component.h"
 #include "data/exceptions.h"
 #include "support/error_of.h"
@@ -117,6 +119,24 @@ class TestFormLoader : public QObject {
       QFAIL("no error");
     } catch (const userdesk::EResNotFound&) {
     }
+  }
+
+  // The configured connection string takes the place of the one the window stores.
+  void connectionTakesTheConfiguredString() {
+    const QByteArray configured = "Provider=MySqlProv.3.0;Data Source=configured";
+    qputenv("USERDESK_CONNECTION_STRING", configured);
+    const auto unset = qScopeGuard([] { qunsetenv("USERDESK_CONNECTION_STRING"); });
+    ComponentRegistry registry = recordingRegistry();
+    registry.registerClass<userdesk::TADOConnection>(QStringLiteral("TADOConnection"));
+    TForm window;
+    userdesk::ui::loadWindowDefinition(
+        window,
+        userdesk::ui::parseWindowDefinition(
+            u"W: TForm {\n  Db: TADOConnection { ConnectionString = \"Data Source=stored\" }\n}"),
+        registry);
+    auto* connection = window.findChild<userdesk::TADOConnection*>(QStringLiteral("Db"));
+    QVERIFY(connection);
+    QCOMPARE(connection->connectionString(), QString::fromUtf8(configured));
   }
 
   void errors_data() {

@@ -236,7 +236,7 @@ class TestLoginDialog : public QObject {
       QTest::keyClicks(password, QStringLiteral("s3cret"));
       action(dialog);
     });
-    const std::optional<userdesk::ui::LoginCredentials> credentials = dialog.execute();
+    const std::optional<userdesk::LoginCredentials> credentials = dialog.execute();
     QCOMPARE(credentials.has_value(), accepted);
     if (accepted) {
       QCOMPARE(credentials->userName, QByteArray("root"));

@@ -28,9 +28,9 @@ std::string lowerCase(std::string_view key) {
 
 }  // namespace
 
-ConnectionString ConnectionString::parse(std::string_view text) {
+template <typename OnPair>
+void ConnectionString::readPairs(std::string_view text, OnPair onPair) {
   // One pass over the text: every character is looked at a bounded number of times.
-  ConnectionString result;
   std::size_t item = 0;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -81,9 +81,29 @@ ConnectionString ConnectionString::parse(std::string_view text) {
       value = std::string(trim(text.substr(j, end - j)));
       i = end + 1;
     }
-    result.values_[lowerCase(key)] = std::move(value);
+    if (!onPair(key, std::move(value))) return;
   }
+}
+
+ConnectionString ConnectionString::parse(std::string_view text) {
+  ConnectionString result;
+  readPairs(text, [&result](const std::string& key, std::string value) {
+    result.values_[lowerCase(key)] = std::move(value);
+    return true;
+  });
   return result;
+}
+
+std::optional<std::string> ConnectionString::firstValue(std::string_view text,
+                                                        std::string_view key) {
+  const std::string wanted = lowerCase(key);
+  std::optional<std::string> found;
+  readPairs(text, [&](const std::string& pairKey, std::string value) {
+    if (lowerCase(pairKey) != wanted) return true;
+    found = std::move(value);
+    return false;
+  });
+  return found;
 }
 
 std::optional<std::string> ConnectionString::value(std::string_view key) const {

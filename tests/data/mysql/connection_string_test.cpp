@@ -37,6 +37,20 @@ TEST(ConnectionStringTest, ReadsValuesAsSuchStringsAreWritten) {
   }
 }
 
+TEST(ConnectionStringTest, FirstValueStopsAtTheFirstOccurrence) {
+  const Case cases[] = {
+      {"first of two", "User ID=a;User ID=b", "user id", "a"},
+      {"quoted", "Password=\"\";User ID=\"a;b\";X=1", "User ID", "a;b"},
+      {"malformed text after it", "User ID=kim;garbage", "User ID", "kim"},
+      {"missing key", "Data Source=test", "User ID", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ConnectionString::firstValue(c.text, c.key), c.expected);
+  }
+  EXPECT_THROW(ConnectionString::firstValue("garbage;User ID=kim", "User ID"), Error);
+}
+
 TEST(ConnectionStringTest, QuotedValueCannotAddKeys) {
   const auto keys = ConnectionString::parse(
       "User ID=\"root;Data Source=mysql\";Data Source=test;Location='/x;Location=evil'");
