@@ -1,16 +1,15 @@
 """Editing in the grid as a user does it: click a row's name, type a new name, press Down, and
 find the new name in the database."""
 import re
-import subprocess
 
 from userdesk_e2e import (
+    Database,
     MAIN_WINDOW_TITLE,
     Program,
     Xvfb,
     answer_login,
     executable_from_arguments,
     expect_equal,
-    fail,
     test_connection_string,
     wait_until,
 )
@@ -23,24 +22,12 @@ GRID_LEFT, GRID_TOP, FRAME = 0, 40, 2
 INDICATOR, COLUMN, ROW = 11 + 1, 80 + 1, 17 + 1
 
 
-def sql(connection_string, statement, database=DATABASE):
-    socket = re.search(r"Location=([^;]+)", connection_string).group(1)
-    result = subprocess.run(
-        ["mariadb", f"--socket={socket}", "-uroot", "-N", "-B", database, "-e", statement],
-        check=True,
-        capture_output=True,
-        text=True,
-    )
-    return result.stdout.strip()
-
-
 def main():
     executable = executable_from_arguments()
     connection_string = test_connection_string()
-    sql(connection_string, f"DROP DATABASE IF EXISTS {DATABASE}", database="mysql")
-    sql(connection_string, f"CREATE DATABASE {DATABASE}", database="mysql")
-    sql(
-        connection_string,
+    database = Database(connection_string, DATABASE)
+    database.sql(f"DROP DATABASE IF EXISTS {DATABASE}; CREATE DATABASE {DATABASE}", database=None)
+    database.sql(
         "CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), "
         "name VARCHAR(13), password VARCHAR(31), languages INT, control INT) CHARACTER SET utf8mb4;"
         "INSERT INTO users VALUES (1, 'A1', 'Alice', 'p', 1, 0), (2, 'A2', 'Bob', 'p', 1, 0), "
@@ -62,12 +49,12 @@ def main():
                 x.type_text("Zed")
                 x.key("Down")
                 wait_until(
-                    lambda: sql(connection_string, "SELECT name FROM users WHERE id = 2") == "Zed",
+                    lambda: database.sql("SELECT name FROM users WHERE id = 2") == "Zed",
                     10,
                     "the new name in the database",
                 )
                 expect_equal(
-                    sql(connection_string, "SELECT GROUP_CONCAT(name ORDER BY id) FROM users"),
+                    database.sql("SELECT GROUP_CONCAT(name ORDER BY id) FROM users"),
                     "Alice,Zed,Carol",
                     "names in the database",
                 )
@@ -76,12 +63,9 @@ def main():
             finally:
                 program.kill()
     finally:
-        sql(connection_string, f"DROP DATABASE IF EXISTS {DATABASE}", database="mysql")
+        database.sql(f"DROP DATABASE IF EXISTS {DATABASE}", database=None)
     print("PASS")
 
 
 if __name__ == "__main__":
-    try:
-        main()
-    except subprocess.CalledProcessError as error:
-        fail(f"{error.cmd[0]} failed: {error.stderr}")
+    main()

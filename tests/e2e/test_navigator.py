@@ -1,11 +1,11 @@
 """The record navigator as a user meets it: holding nbNext moves on through the rows, and a
 post the server refuses gives exactly one error box and leaves the program usable."""
 import re
-import subprocess
 import time
 
 from userdesk_e2e import (
     APPLICATION_TITLE,
+    Database,
     MAIN_WINDOW_TITLE,
     Program,
     Xvfb,
@@ -28,33 +28,16 @@ NB_POST = (266 + 19, 16)
 NB_CANCEL = (304 + 19, 16)
 
 
-def sql(connection_string, statements, database=None):
-    socket = re.search(r"Location=([^;]+)", connection_string)
-    if not socket:
-        fail("the test connection string names no server socket")
-    command = ["mariadb", "--no-defaults", "--protocol=socket", f"--socket={socket.group(1)}",
-               "-uroot", "--batch", "--skip-column-names"]
-    if database:
-        command.append(database)
-    result = subprocess.run(command, input=statements, text=True, capture_output=True)
-    if result.returncode != 0:
-        fail(f"SQL failed: {result.stderr}")
-    return result.stdout
-
-
-def create_database(connection_string):
+def create_database(database):
     rows = ", ".join(f"('N{i}', 'name{i}', 'p', 1, 0)" for i in range(1, ROWS + 1))
-    sql(connection_string, f"""
-DROP DATABASE IF EXISTS {DATABASE};
-CREATE DATABASE {DATABASE} CHARACTER SET utf8mb4;
-USE {DATABASE};
+    database.sql(f"DROP DATABASE IF EXISTS {DATABASE}; "
+                 f"CREATE DATABASE {DATABASE} CHARACTER SET utf8mb4", database=None)
+    database.sql(f"""
 CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), name VARCHAR(13),
   password VARCHAR(31), languages INT, control INT);
 INSERT INTO users (number, name, password, languages, control) VALUES {rows};
-DELIMITER //
 CREATE TRIGGER users_refuse BEFORE INSERT ON users FOR EACH ROW
-  SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'No new users today'//
-DELIMITER ;
+  SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'No new users today';
 """)
 
 
@@ -85,11 +68,7 @@ class MainWindow:
         self.x._xdotool("mouseup", "1")
 
 
-def count_rows(connection_string):
-    return int(sql(connection_string, "SELECT COUNT(*) FROM users", DATABASE))
-
-
-def held_next_moves_on(x, program, connection_string):
+def held_next_moves_on(x, program, database):
     """Holding nbNext moves several rows on; nbDelete then deletes the row reached."""
     window = MainWindow(x)
     window.hold(NB_NEXT, 1.5)
@@ -97,7 +76,7 @@ def held_next_moves_on(x, program, connection_string):
     window.click(NB_DELETE)
     dismiss_error_box(x, "Confirm")  # "Delete record?", answered OK
     time.sleep(0.5)
-    ids = [int(value) for value in sql(connection_string, "SELECT id FROM users", DATABASE).split()]
+    ids = [int(value) for value in database.sql("SELECT id FROM users").split()]
     missing = sorted(set(range(1, ROWS + 1)) - set(ids))
     if len(missing) != 1:
         fail(f"expected one row deleted, missing ids {missing}")
@@ -108,7 +87,7 @@ def held_next_moves_on(x, program, connection_string):
     expect_equal(error_boxes(x), 0, "error boxes after a hold")
 
 
-def refused_post_reports_once(x, program, connection_string):
+def refused_post_reports_once(x, program, database):
     """The server refuses every new row: nbInsert, then nbPost held a while, gives one error
     box; the program stays usable and nothing is stored."""
     window = MainWindow(x)
@@ -123,27 +102,28 @@ def refused_post_reports_once(x, program, connection_string):
     window.hold(NB_NEXT, 1.0)
     time.sleep(0.5)
     expect_equal(error_boxes(x), 0, "error boxes after cancel and a hold")
-    expect_equal(count_rows(connection_string), ROWS, "rows in the database")
+    expect_equal(int(database.sql("SELECT COUNT(*) FROM users")), ROWS, "rows in the database")
 
 
 def main():
     executable = executable_from_arguments()
     connection_string = test_connection_string()
+    database = Database(connection_string, DATABASE)
     program_connection = re.sub(r"Data Source=[^;]*", f"Data Source={DATABASE}", connection_string)
     try:
         for case in (held_next_moves_on, refused_post_reports_once):
-            create_database(connection_string)
+            create_database(database)
             with Xvfb() as x:
                 program = Program(executable, x.name, program_connection)
                 try:
                     answer_login(x)
-                    case(x, program, connection_string)
+                    case(x, program, database)
                     x.close_window(x.find_window(MAIN_WINDOW_TITLE))
                     expect_equal(program.wait_exit(), 0, f"{case.__name__}: exit code")
                 finally:
                     program.kill()
     finally:
-        sql(connection_string, f"DROP DATABASE IF EXISTS {DATABASE}")
+        database.sql(f"DROP DATABASE IF EXISTS {DATABASE}", database=None)
     print("PASS")
 
 

@@ -79,8 +79,10 @@ class Database:
         """Runs statement in database (default: this one; None: none) and returns its output."""
         database = self.name if database == "" else database
         command = ["mariadb", "--socket", self.socket, "-uroot", "-N", "-B", "-e", statement]
-        result = subprocess.run(command + ([database] if database else []), check=True,
+        result = subprocess.run(command + ([database] if database else []),
                                 capture_output=True, text=True)
+        if result.returncode != 0:
+            fail(f"SQL failed: {result.stderr.strip()}")
         return result.stdout.strip()
 
 
