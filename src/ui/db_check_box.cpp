@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "data/field.h"
+#include "ui/event_errors.h"
 #include "ui/focus_leave.h"
 #include "ui/focus_navigation.h"
 
@@ -71,7 +72,9 @@ void TDBCheckBox::writeField() {
 
 // The user never produces the grayed state: clear and grayed go to checked, checked to clear.
 void TDBCheckBox::nextCheckState() {
-  if (!link_.edit()) return;
+  bool editing = false;
+  userdesk::ui::succeedsOrReportsLater(this, [this, &editing] { editing = link_.edit(); });
+  if (!editing) return;
   setCheckState(checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
   link_.setModified();
 }
@@ -87,7 +90,7 @@ void TDBCheckBox::keyPressEvent(QKeyEvent* event) {
       userdesk::ui::nextFocusableSibling(this, true)->setFocus(Qt::OtherFocusReason);
       return;
     case Qt::Key_Backspace:
-      link_.edit();
+      userdesk::ui::succeedsOrReportsLater(this, [this] { link_.edit(); });
       return;
     case Qt::Key_Escape:
       link_.reset();

@@ -16,6 +16,7 @@
 
 #include "data/field.h"
 #include "ui/edit_input.h"
+#include "ui/event_errors.h"
 #include "ui/focus_leave.h"
 #include "ui/password_mask.h"
 #include "ui/sunken_border.h"
@@ -95,8 +96,9 @@ void TDBEdit::updateReadOnly() {
 bool TDBEdit::requestEdit() {
   if (!link_.field()) return false;
   if (isReadOnly()) {
-    link_.edit();
+    const bool asked = userdesk::ui::succeedsOrReportsLater(this, [this] { link_.edit(); });
     updateReadOnly();
+    if (!asked) return false;
   }
   return !isReadOnly();
 }

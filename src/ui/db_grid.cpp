@@ -11,8 +11,8 @@
 #include "data/field.h"
 #include "ui/db_grid_link.h"
 #include "ui/db_grid_metrics.h"
+#include "ui/event_errors.h"
 #include "ui/grid_cell_editor.h"
-#include "ui/report_later.h"
 #include "ui/scaling.h"
 #include "ui/sunken_border.h"
 
@@ -267,7 +267,7 @@ bool TDBGrid::event(QEvent* event) {
 void TDBGrid::keyPressEvent(QKeyEvent* event) {
   // Every key ends here, used or not: none reaches the window.
   event->accept();
-  handleKey(event);
+  userdesk::ui::reportingErrors(this, [this, event] { handleKey(event); });
 }
 
 void TDBGrid::resizeEvent(QResizeEvent* event) {

@@ -151,6 +151,7 @@ class TDBGrid : public QAbstractScrollArea, public userdesk::ui::Loadable {
   void focusLeaving();
 
   // --- mouse, titles, scroll bar and wheel (db_grid_mouse.cpp) ---
+  void pressMouse(const QMouseEvent* event);
   bool takeFocusForMouse();
   void pressCell(const Hit& hit, Qt::MouseButton button);
   void finishTitleDrag(const QPoint& position);

@@ -10,12 +10,16 @@
 #include "ui/db_grid.h"
 #include "ui/db_grid_link.h"
 #include "ui/db_grid_metrics.h"
-#include "ui/report_later.h"
+#include "ui/event_errors.h"
 
 using namespace userdesk::ui::grid;
 
 void TDBGrid::mousePressEvent(QMouseEvent* event) {
   event->accept();
+  userdesk::ui::reportingErrors(this, [this, event] { pressMouse(event); });
+}
+
+void TDBGrid::pressMouse(const QMouseEvent* event) {
   titleDrag_ = TitleDrag::None;
   // Every press gives the grid the focus first; a control that keeps it stops the press.
   if (!takeFocusForMouse()) return;

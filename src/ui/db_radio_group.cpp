@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 
 #include "data/field.h"
+#include "ui/event_errors.h"
 #include "ui/focus_leave.h"
 #include "ui/focus_navigation.h"
 #include "ui/group_button.h"
@@ -96,7 +97,9 @@ void TDBRadioGroup::select(int index) {
 // A click selects only when the row can be edited; the choice is written into the field with
 // the row's other pending input.
 void TDBRadioGroup::buttonClicked(int index) {
-  if (!link_.edit()) return;
+  bool editing = false;
+  userdesk::ui::succeedsOrReportsLater(this, [this, &editing] { editing = link_.edit(); });
+  if (!editing) return;
   value_ = buttonValue(index);
   select(index);
   link_.setModified();
@@ -106,7 +109,7 @@ void TDBRadioGroup::buttonClicked(int index) {
 void TDBRadioGroup::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Backspace:
-      link_.edit();
+      userdesk::ui::succeedsOrReportsLater(this, [this] { link_.edit(); });
       return;
     case Qt::Key_Escape:
       link_.reset();

@@ -6,6 +6,7 @@
 
 #include "ui/db_grid.h"
 #include "ui/edit_input.h"
+#include "ui/event_errors.h"
 
 namespace userdesk::ui {
 
@@ -80,6 +81,10 @@ bool GridCellEditor::event(QEvent* event) {
 void GridCellEditor::keyPressEvent(QKeyEvent* event) {
   // Every key ends here: nothing the edit leaves over reaches the grid a second time.
   event->accept();
+  userdesk::ui::reportingErrors(this, [this, event] { handleKey(event); });
+}
+
+void GridCellEditor::handleKey(QKeyEvent* event) {
   if (grid_.editorKey(event)) return;
   if (!isTextChangingKey(event)) {
     QLineEdit::keyPressEvent(event);
@@ -110,6 +115,10 @@ void GridCellEditor::insertWithinLimit(const QString& text) {
 
 // Composed input asks for edit state as a key does; what it commits stops at the limit.
 void GridCellEditor::inputMethodEvent(QInputMethodEvent* event) {
+  userdesk::ui::reportingErrors(this, [this, event] { handleInput(event); });
+}
+
+void GridCellEditor::handleInput(QInputMethodEvent* event) {
   const bool changes = !event->commitString().isEmpty() || !event->preeditString().isEmpty() ||
                        event->replacementLength() != 0;
   if (changes && !grid_.requestCellEdit()) {

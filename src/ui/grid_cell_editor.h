@@ -29,6 +29,8 @@ class GridCellEditor : public QLineEdit {
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  void handleKey(QKeyEvent* event);
+  void handleInput(QInputMethodEvent* event);
   // Inserts text in place of the selection, as much of it as the limit leaves room for.
   void insertWithinLimit(const QString& text);
   int roomFor() const;

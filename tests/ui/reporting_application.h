@@ -2,14 +2,10 @@
 
 #include <QApplication>
 
-#include <exception>
-
-#include "data/hooks.h"
-
 namespace userdesk::test {
 
-// The application object of widget tests: like the program's, it reports every error that
-// escapes an event handler through the error hook (which a test fixture records) and goes on.
+// The application object of widget tests. Every handler must report its own errors: Qt's event
+// delivery does not unwind an exception safely, so one that reaches here ends the test program.
 class ReportingApplication : public QApplication {
  public:
   using QApplication::QApplication;
@@ -18,8 +14,8 @@ class ReportingApplication : public QApplication {
     try {
       return QApplication::notify(receiver, event);
     } catch (...) {
-      userdesk::reportError(std::current_exception(), receiver);
-      return false;
+      qFatal("An error escaped the handling of event type %d by %s", int(event->type()),
+             receiver->metaObject()->className());
     }
   }
 };

@@ -8,10 +8,12 @@
 #include "data/data_source.h"
 #include "data/field.h"
 #include "main_window_fixture.h"
+#include "reporting_application.h"
 #include "support/sql_client.h"
 #include "support/users_schema.h"
 #include "ui/db_check_box.h"
 #include "ui/db_edit.h"
+#include "ui/db_grid.h"
 #include "ui/db_navigator.h"
 #include "ui/db_radio_group.h"
 #include "ui/group_button.h"
@@ -24,21 +26,6 @@ using userdesk::test::SqlValue;
 using userdesk::ui::NavigateButton;
 
 namespace {
-
-// Errors that escape an event handler go to the error reporter, as in the program.
-class ReportingApplication : public QApplication {
- public:
-  using QApplication::QApplication;
-
-  bool notify(QObject* receiver, QEvent* event) override {
-    try {
-      return QApplication::notify(receiver, event);
-    } catch (...) {
-      userdesk::reportError(std::current_exception(), receiver);
-      return false;
-    }
-  }
-};
 
 // Types text one character at a time, as a keyboard or an input method's key would.
 void type(QWidget* widget, const QString& text) {
@@ -349,6 +336,49 @@ class TestDetailEditors : public QObject {
     QCOMPARE(stored(1, u"name"_qs), SqlValue("王小明x"));
   }
 
+  // A value the code page cannot show refuses the edit wherever the user starts it: by a key in
+  // the edit or the grid's cell, a composed character, or the edit's menu. Each refusal shows the
+  // error box and leaves the row unchanged, in browse state.
+  void unrepresentableValueRefusesEveryWayToEdit() {
+    openWindow("C");
+    TDBEdit* name = window().DBEdit2;
+    const QString shown = name->text();
+    // The field's label is itself beyond the code page, so only the end of the text is fixed.
+    const auto expectRefused = [&](const char* way) {
+      QTRY_COMPARE(fixture_->errors.size(), 1);
+      QVERIFY2(fixture_->errors.front().endsWith(
+                   u"holds characters that the character set ANSI_X3.4-1968 cannot show; it "
+                   u"cannot be changed here"_qs),
+               qPrintable(fixture_->errors.front()));
+      fixture_->errors.clear();
+      QVERIFY2(table().state() == DataSetState::Browse, way);
+      QVERIFY2(name->text() == shown, way);
+    };
+
+    focus(name);
+    QTest::keyClick(name, Qt::Key_X);
+    expectRefused("key in the edit");
+
+    QInputMethodEvent commit;
+    commit.setCommitString(u"x"_qs);
+    QApplication::sendEvent(name, &commit);
+    expectRefused("composed character");
+
+    QGuiApplication::clipboard()->setText(u"pasted"_qs);
+    QMenu* menu = openMenu(name);
+    action(menu, QLineEdit::tr("&Paste"))->trigger();
+    menu->close();
+    expectRefused("paste from the menu");
+
+    TDBGrid* grid = window().DBGrid1;
+    grid->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(grid, Qt::Key_Right);
+    QCOMPARE(grid->columnField(grid->currentColumn())->fieldName(), u"name"_qs);
+    QTest::keyClick(grid, Qt::Key_X);
+    expectRefused("key in the grid's cell");
+    QCOMPARE(stored(1, u"name"_qs), SqlValue("王小明"));
+  }
+
   // A write refused on leaving an edit keeps the text pending, gives the focus back with the
   // text selected, and reports the error once the focus change is over.
   void refusedWriteOnLeavingReturnsTheFocus() {
@@ -457,10 +487,10 @@ class TestDetailEditors : public QObject {
   TForm1& window() { return *fixture_->window; }
   userdesk::TADOTable& table() { return *fixture_->window->ADOTable1; }
 
-  void openWindow() {
+  void openWindow(const char* locale = "C.UTF-8") {
     fixture_.reset();
-    fixture_ =
-        std::make_unique<MainWindowFixture>(QString::fromStdString(database_->connectionString()));
+    fixture_ = std::make_unique<MainWindowFixture>(
+        QString::fromStdString(database_->connectionString()), locale);
     QVERIFY2(fixture_->errors.isEmpty(), qPrintable(fixture_->errors.join(u'\n')));
     window().show();
     QApplication::setActiveWindow(&window());
@@ -500,10 +530,6 @@ class TestDetailEditors : public QObject {
   std::unique_ptr<MainWindowFixture> fixture_;
 };
 
-int main(int argc, char** argv) {
-  ReportingApplication application(argc, argv);
-  TestDetailEditors test;
-  return QTest::qExec(&test, argc, argv);
-}
+USERDESK_TEST_MAIN(TestDetailEditors)
 
 #include "tst_detail_editors.moc"

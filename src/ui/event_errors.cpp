@@ -1,4 +1,4 @@
-#include "ui/report_later.h"
+#include "ui/event_errors.h"
 
 #include <QPointer>
 #include <QTimer>
