@@ -32,6 +32,8 @@
 namespace {
 
 using namespace userdesk;
+using namespace userdesk::data;
+using namespace userdesk::ui;
 
 std::string connectionString() {
   const char* text = std::getenv("USERDESK_BENCH_CONNECTION_STRING");

@@ -107,23 +107,23 @@ struct Application {
 bench::Figures openProgram() {
   Application app;
   qputenv("USERDESK_CONNECTION_STRING", QByteArray::fromStdString(bench::benchConnectionString()));
-  userdesk::setLoginPrompt([](const QString&, const QString&) {
-    return userdesk::LoginCredentials{"root", {}};
+  userdesk::data::setLoginPrompt([](const QString&, const QString&) {
+    return userdesk::data::LoginCredentials{"root", {}};
   });
-  userdesk::setErrorReporter([](const std::exception_ptr& error, QObject*) {
+  userdesk::data::setErrorReporter([](const std::exception_ptr& error, QObject*) {
     try {
       std::rethrow_exception(error);
-    } catch (const userdesk::Exception& e) {
+    } catch (const userdesk::data::Exception& e) {
       std::fprintf(stderr, "open failed: %s\n", e.message().constData());
     }
     std::exit(2);
   });
   Measurement measurement;
-  std::unique_ptr<TForm1> window;
+  std::unique_ptr<userdesk::ui::TForm1> window;
   bench::Figures figures = measurement.run(
       [&] {
-        window = std::make_unique<TForm1>();
-        userdesk::TADOTable* table = window->ADOTable1;
+        window = std::make_unique<userdesk::ui::TForm1>();
+        userdesk::data::TADOTable* table = window->ADOTable1;
         measurement.watchPaint(window->DBGrid1->viewport(),
                                [table] { return table->recordCount() > 0; });
         window->show();

@@ -23,6 +23,7 @@
 namespace {
 
 using namespace userdesk;
+using namespace userdesk::data;
 
 double seconds(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();

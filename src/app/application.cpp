@@ -17,11 +17,15 @@
 
 #include <algorithm>
 
-TApplication* Application = nullptr;
-
 static void initialiseResources() {
   Q_INIT_RESOURCE(userdesk_app);
 }
+
+namespace userdesk::app {
+
+using namespace data;
+
+TApplication* Application = nullptr;
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   Application = this;
@@ -37,39 +41,38 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setDesktopFileName(QStringLiteral("userdesk"));
   installDataHooks();
   // At the end of the session the program agrees to end and runs its normal end.
-  sessionEnd_ = new userdesk::app::SessionEndWatcher(this);
-  connect(sessionEnd_, &userdesk::app::SessionEndWatcher::sessionEnding, this,
-          &TApplication::terminate);
+  sessionEnd_ = new SessionEndWatcher(this);
+  connect(sessionEnd_, &SessionEndWatcher::sessionEnding, this, &TApplication::terminate);
 }
 
 void TApplication::installDataHooks() {
   // The data components report their own failures and ask for credentials through these hooks;
   // the shell answers with the error box and the login dialog.
-  userdesk::setErrorReporter(
+  setErrorReporter(
       [this](const std::exception_ptr& error, QObject* sender) { reportError(error, sender); });
-  userdesk::setLoginPrompt([this](const QString& componentName, const QString& connectionString)
-                               -> std::optional<userdesk::LoginCredentials> {
+  data::setLoginPrompt([this](const QString& componentName,
+                              const QString& connectionString) -> std::optional<LoginCredentials> {
     // The program is ending: the attempt counts as cancelled.
     if (terminating_) return std::nullopt;
     // Handed over, not copied: the caller wipes the one buffer the password lives in.
-    return TLoginDialog::login(userdesk::toText(componentName), userdesk::toText(connectionString));
+    return ui::TLoginDialog::login(toText(componentName), toText(connectionString));
   });
-  userdesk::setReadWait(&userdesk::ui::waitForRowsWithEvents);
+  setReadWait(&ui::waitForRowsWithEvents);
 }
 
 TApplication::~TApplication() {
   shutdown();
-  userdesk::setErrorReporter(nullptr);
-  userdesk::setLoginPrompt(nullptr);
-  userdesk::setReadWait(nullptr);
+  setErrorReporter(nullptr);
+  data::setLoginPrompt(nullptr);
+  setReadWait(nullptr);
   Application = nullptr;
 }
 
 void TApplication::initialize() {
-  mustFinaliseDataAccess_ = userdesk::data::initialiseDataAccess();
+  mustFinaliseDataAccess_ = initialiseDataAccess();
 }
 
-void TApplication::setTitle(const userdesk::Text& title) {
+void TApplication::setTitle(const Text& title) {
   title_ = title;
 }
 
@@ -116,10 +119,10 @@ void TApplication::reportError(const std::exception_ptr& error, QObject* /*sende
   cancelMouseCapture();
   try {
     std::rethrow_exception(error);
-  } catch (const userdesk::EAbort&) {
-  } catch (const userdesk::Exception& e) {
+  } catch (const EAbort&) {
+  } catch (const Exception& e) {
     // Once the program is ending no new box waits for the user.
-    if (!terminating_) userdesk::app::showErrorBox(title_, e.message());
+    if (!terminating_) showErrorBox(title_, e.message());
   } catch (...) {
     showFatalBox(error, __builtin_return_address(0));
   }
@@ -131,18 +134,18 @@ void TApplication::fatalReport(const std::exception_ptr& error) {
 }
 
 void TApplication::showFatalBox(const std::exception_ptr& error, const void* fallbackAddress) {
-  userdesk::Text message;
+  Text message;
   const void* address = fallbackAddress;
   try {
     std::rethrow_exception(error);
-  } catch (const userdesk::Exception& e) {
+  } catch (const Exception& e) {
     message = e.message();
     address = e.address();
   } catch (...) {
   }
-  const userdesk::app::CodeLocation location = userdesk::app::locateCode(address);
-  userdesk::app::showFatalErrorBox(userdesk::app::fatalErrorText(
-      userdesk::app::errorClassName(error), location.moduleName, location.offset, message));
+  const CodeLocation location = locateCode(address);
+  showFatalErrorBox(
+      fatalErrorText(errorClassName(error), location.moduleName, location.offset, message));
 }
 
 void TApplication::shutdown() {
@@ -153,7 +156,7 @@ void TApplication::shutdown() {
     it->resetReference();
   }
   forms_.clear();
-  if (mustFinaliseDataAccess_) userdesk::data::finaliseDataAccess();
+  if (mustFinaliseDataAccess_) finaliseDataAccess();
   mustFinaliseDataAccess_ = false;
 }
 
@@ -168,3 +171,5 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     return false;
   }
 }
+
+}  // namespace userdesk::app

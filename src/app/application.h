@@ -13,6 +13,8 @@
 #include <new>
 #include <vector>
 
+namespace userdesk::app {
+
 // The application object: the title, the forms it owns, the event loop and the reporting of
 // errors. One per process, reachable through Application.
 class TApplication : public QApplication {
@@ -25,8 +27,8 @@ class TApplication : public QApplication {
   // Sets up the data-access library; a failure is not reported here.
   void initialize();
 
-  const userdesk::Text& title() const { return title_; }
-  void setTitle(const userdesk::Text& title);
+  const data::Text& title() const { return title_; }
+  void setTitle(const data::Text& title);
 
   // Creates a form owned by the application into reference. The reference points at the form's
   // storage before the form is built and is reset when building fails; the first form created
@@ -68,14 +70,14 @@ class TApplication : public QApplication {
   static void closeModalDialogs();
   void showFatalBox(const std::exception_ptr& error, const void* fallbackAddress);
 
-  userdesk::Text title_;
+  data::Text title_;
   QPointer<QWidget> mainForm_;
   struct OwnedForm {
     QPointer<QWidget> form;
     std::function<void()> resetReference;
   };
   std::vector<OwnedForm> forms_;
-  userdesk::app::SessionEndWatcher* sessionEnd_;
+  SessionEndWatcher* sessionEnd_;
   bool terminating_ = false;
   bool mustFinaliseDataAccess_ = false;
   int exitCode_ = 0;
@@ -98,3 +100,5 @@ void TApplication::createForm(Form*& reference) {
   }
   adoptForm(form, [&reference] { reference = nullptr; });
 }
+
+}  // namespace userdesk::app

@@ -12,6 +12,8 @@
 
 namespace userdesk::app {
 
+using namespace data;
+
 namespace {
 
 Text fileName(const char* path) {
@@ -27,7 +29,7 @@ Text programFileName() {
   return fileName(path);
 }
 
-// "userdesk::EAbort" -> "EAbort"; template arguments keep their own qualifiers.
+// "userdesk::data::EAbort" -> "EAbort"; template arguments keep their own qualifiers.
 Text withoutNamespaces(const Text& name) {
   int depth = 0;
   qsizetype start = 0;

@@ -10,13 +10,13 @@ namespace userdesk::app {
 // Where a code address lies: the file name (no folder) of its module and the offset from that
 // module's start. An address in no module gives the program's own file name and the address.
 struct CodeLocation {
-  Text moduleName;
+  data::Text moduleName;
   std::uint32_t offset = 0;
 };
 
 CodeLocation locateCode(const void* address);
 
 // The class name of an error object, without namespaces ("Exception", "EAbort", "int").
-Text errorClassName(const std::exception_ptr& error);
+data::Text errorClassName(const std::exception_ptr& error);
 
 }  // namespace userdesk::app

@@ -5,6 +5,8 @@
 
 namespace userdesk::app {
 
+using namespace data;
+
 namespace {
 
 constexpr qsizetype kFatalTextLimit = 1023;

@@ -5,6 +5,8 @@
 #include <exception>
 
 int main(int argc, char* argv[]) {
+  using userdesk::app::Application;
+  using userdesk::ui::Form1;
   userdesk::app::Platform platform(argc, argv);
   try {
     Application->initialize();

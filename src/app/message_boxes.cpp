@@ -9,6 +9,8 @@
 
 namespace userdesk::app {
 
+using namespace data;
+
 namespace {
 
 void showModalBox(QMessageBox::Icon icon, const Text& caption, const Text& text) {

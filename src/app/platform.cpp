@@ -16,6 +16,8 @@
 
 namespace userdesk::app {
 
+using namespace data;
+
 namespace {
 
 constexpr int kRuntimeErrorNumber = 217;

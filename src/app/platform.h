@@ -2,9 +2,9 @@
 
 #include <memory>
 
-class TApplication;
-
 namespace userdesk::app {
+
+class TApplication;
 
 // What runs around the program's entry. Before it: the locale, the fatal reporter and the
 // application object; a failure there (above all a display that cannot be opened) ends the

@@ -10,7 +10,7 @@
 #include "data/observers.h"
 #include "data/secret.h"
 
-namespace userdesk {
+namespace userdesk::data {
 
 const QString TADOConnection::kDefaultConnectionString = QStringLiteral(
     "Provider=MySqlProv.3.0;Data Source=test;Integrated Security=\"\";Password=\"\";"
@@ -79,9 +79,9 @@ void TADOConnection::open() {
   if (connection_->isOpen()) return;
   loading_ = false;
   connection_->setConnectHandler([this](mysql::ConnectEvent& event) {
-    if (!loginPrompt_ || !userdesk::loginPrompt()) return;
+    if (!loginPrompt_ || !data::loginPrompt()) return;
     std::optional<LoginCredentials> credentials =
-        userdesk::loginPrompt()(objectName(), QString::fromStdString(event.connectionString));
+        data::loginPrompt()(objectName(), QString::fromStdString(event.connectionString));
     if (!credentials) {
       event.cancel = true;
       return;
@@ -118,4 +118,4 @@ void TADOConnection::unregisterClient(TADOTable* table) {
   std::erase(clients_, table);
 }
 
-}  // namespace userdesk
+}  // namespace userdesk::data

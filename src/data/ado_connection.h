@@ -7,11 +7,11 @@
 
 #include "data/component.h"
 
-namespace userdesk {
-
-namespace mysql {
+namespace userdesk::mysql {
 class Connection;
-}
+}  // namespace userdesk::mysql
+
+namespace userdesk::data {
 
 class TADOTable;
 
@@ -78,4 +78,4 @@ class TADOConnection : public TComponent {
   std::vector<TADOTable*> clients_;
 };
 
-}  // namespace userdesk
+}  // namespace userdesk::data

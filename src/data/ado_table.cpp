@@ -13,7 +13,7 @@
 #include "data/mysql/recordset.h"
 #include "data/observers.h"
 
-namespace userdesk {
+namespace userdesk::data {
 
 namespace {
 
@@ -652,4 +652,4 @@ void TADOTable::rereadRows() {
   notify(DataEvent::DataSetChanged);
 }
 
-}  // namespace userdesk
+}  // namespace userdesk::data

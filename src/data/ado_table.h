@@ -15,12 +15,12 @@
 #include "data/field.h"
 #include "data/mysql/error.h"
 
-namespace userdesk {
-
-namespace mysql {
+namespace userdesk::mysql {
 class Recordset;
 struct Column;
-}  // namespace mysql
+}  // namespace userdesk::mysql
+
+namespace userdesk::data {
 
 class TADOConnection;
 class TDataSource;
@@ -34,7 +34,7 @@ class TDataSource;
 class TADOTable : public TComponent {
   Q_OBJECT
   Q_PROPERTY(bool Active READ isActive WRITE setActive)
-  Q_PROPERTY(userdesk::TADOConnection* Connection READ connection WRITE setConnection)
+  Q_PROPERTY(TADOConnection* Connection READ connection WRITE setConnection)
   Q_PROPERTY(QString TableName READ tableName WRITE setTableName)
   Q_PROPERTY(QString CursorType READ cursorType WRITE setCursorType)
 
@@ -219,4 +219,4 @@ class TADOTable : public TComponent {
   bool waiting_ = false;
 };
 
-}  // namespace userdesk
+}  // namespace userdesk::data

@@ -5,7 +5,7 @@
 #include "data/db_errors.h"
 #include "data/mysql/error.h"
 
-namespace userdesk {
+namespace userdesk::data {
 
 // Runs a call into the data-access layer and returns what it returns. A failure of the layer
 // leaves as the program's error (EOleException), after onFailure has seen the layer's error to
@@ -25,4 +25,4 @@ decltype(auto) callDataAccess(Call&& call) {
   return callDataAccess(std::forward<Call>(call), [](const mysql::Error&) {});
 }
 
-}  // namespace userdesk
+}  // namespace userdesk::data

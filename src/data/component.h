@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-namespace userdesk {
+namespace userdesk::data {
 
 // A non-visual component of a window definition: named by its object name, owned by its
 // window, and told once the whole definition has been read.
@@ -16,4 +16,4 @@ class TComponent : public QObject {
   virtual void loaded() {}
 };
 
-}  // namespace userdesk
+}  // namespace userdesk::data

@@ -2,7 +2,7 @@
 
 #include <QSettings>
 
-namespace userdesk {
+namespace userdesk::data {
 
 QString configuredConnectionString(const QString& storedValue) {
   const QString fromEnvironment = qEnvironmentVariable("USERDESK_CONNECTION_STRING");
@@ -12,4 +12,4 @@ QString configuredConnectionString(const QString& storedValue) {
   return settings.value(QStringLiteral("ConnectionString"), storedValue).toString();
 }
 
-}  // namespace userdesk
+}  // namespace userdesk::data

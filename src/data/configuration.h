@@ -2,11 +2,11 @@
 
 #include <QString>
 
-namespace userdesk {
+namespace userdesk::data {
 
 // The program's one setting, the connection string: the environment variable
 // USERDESK_CONNECTION_STRING, else ConnectionString in ~/.config/userdesk/userdesk.conf, else the
 // value the window definition stores.
 QString configuredConnectionString(const QString& storedValue);
 
-}  // namespace userdesk
+}  // namespace userdesk::data

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace userdesk {
+namespace userdesk::data {
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
@@ -19,4 +19,4 @@ enum class DataEvent {
   RowsAdded,        // more rows of a running read arrived after the last one
 };
 
-}  // namespace userdesk
+}  // namespace userdesk::data

@@ -5,12 +5,12 @@
 #include "data/ado_table.h"
 #include "data/observers.h"
 
-namespace userdesk {
+namespace userdesk::data {
 
 TDataSource::TDataSource(QObject* owner) : TComponent(owner) {}
 
 TDataSource::~TDataSource() {
-  for (TDataLink* link : std::vector<TDataLink*>(links_)) link->setDataSource(nullptr);
+  for (DataLink* link : std::vector<DataLink*>(links_)) link->setDataSource(nullptr);
   setDataSet(nullptr);
 }
 
@@ -35,18 +35,18 @@ void TDataSource::edit() {
   if (autoEdit_ && state() == DataSetState::Browse) dataSet_->edit();
 }
 
-void TDataSource::addLink(TDataLink* link) {
+void TDataSource::addLink(DataLink* link) {
   addOnce(links_, link);
 }
 
-void TDataSource::removeLink(TDataLink* link) {
+void TDataSource::removeLink(DataLink* link) {
   std::erase(links_, link);
 }
 
 void TDataSource::dataEvent(DataEvent event, TField* field, int info) {
   // A disabled source passes only the change that makes its links inactive.
   if (!enabled_ && event != DataEvent::StateChanged) return;
-  for (TDataLink* link : std::vector<TDataLink*>(links_))
+  for (DataLink* link : std::vector<DataLink*>(links_))
     if (std::find(links_.begin(), links_.end(), link) != links_.end())
       link->dispatch(event, field, info);
   if (dataSet_ && (event == DataEvent::DataSetScrolled || event == DataEvent::DataSetChanged))
@@ -55,7 +55,7 @@ void TDataSource::dataEvent(DataEvent event, TField* field, int info) {
 
 bool TDataSource::showsRecord(int record) const {
   if (!dataSet_) return false;
-  for (const TDataLink* link : links_) {
+  for (const DataLink* link : links_) {
     for (int line = 0; line < link->recordCount(); ++line) {
       const int row = link->firstRow() + line;
       // Rows after a pending new row sit one line lower than their record.
@@ -69,44 +69,44 @@ bool TDataSource::showsRecord(int record) const {
 
 // --- data link ------------------------------------------------------------------------------
 
-TDataLink::~TDataLink() {
+DataLink::~DataLink() {
   if (dataSource_) dataSource_->removeLink(this);
 }
 
-void TDataLink::setDataSource(TDataSource* source) {
+void DataLink::setDataSource(TDataSource* source) {
   if (!switchSubject(dataSource_, source, this, &TDataSource::removeLink, &TDataSource::addLink))
     return;
   refreshFlags();
 }
 
-TADOTable* TDataLink::dataSet() const {
+TADOTable* DataLink::dataSet() const {
   return dataSource_ ? dataSource_->dataSet() : nullptr;
 }
 
-bool TDataLink::edit() {
+bool DataLink::edit() {
   if (dataSource_ && !editing_) dataSource_->edit();
   return editing_;
 }
 
-void TDataLink::setBufferCount(int count) {
+void DataLink::setBufferCount(int count) {
   bufferCount_ = std::max(count, 1);
   adjustWindow(false);
   if (TADOTable* table = dataSet()) table->releaseUnusedBuffers();
 }
 
-int TDataLink::recordCount() const {
+int DataLink::recordCount() const {
   const TADOTable* table = dataSet();
   if (!active_ || !table) return 0;
   return std::clamp(table->rowCount() - first_, 0, bufferCount_);
 }
 
-int TDataLink::activeRecord() const {
+int DataLink::activeRecord() const {
   const TADOTable* table = dataSet();
   if (!active_ || !table || table->currentRow() < 0) return -1;
   return table->currentRow() - first_;
 }
 
-void TDataLink::adjustWindow(bool centre) {
+void DataLink::adjustWindow(bool centre) {
   const TADOTable* table = dataSet();
   if (!active_ || !table) {
     first_ = 0;
@@ -120,7 +120,7 @@ void TDataLink::adjustWindow(bool centre) {
   first_ = std::clamp(first_, 0, std::max(table->rowCount() - bufferCount_, 0));
 }
 
-void TDataLink::refreshFlags() {
+void DataLink::refreshFlags() {
   const DataSetState state = dataSource_ ? dataSource_->state() : DataSetState::Inactive;
   const bool active = state != DataSetState::Inactive;
   const bool editing = isEditing(state);
@@ -135,7 +135,7 @@ void TDataLink::refreshFlags() {
   }
 }
 
-void TDataLink::dispatch(DataEvent event, TField* field, int info) {
+void DataLink::dispatch(DataEvent event, TField* field, int info) {
   switch (event) {
     case DataEvent::StateChanged:
       refreshFlags();
@@ -163,4 +163,4 @@ void TDataLink::dispatch(DataEvent event, TField* field, int info) {
   }
 }
 
-}  // namespace userdesk
+}  // namespace userdesk::data

@@ -5,17 +5,18 @@
 #include "data/component.h"
 #include "data/data_event.h"
 
-namespace userdesk {
+namespace userdesk::data {
 
 class TADOTable;
-class TDataLink;
 class TField;
+
+class DataLink;
 
 // The one way controls reach a table: passes the table's events to every data link, and puts
 // the table into edit state when a control starts a change (AutoEdit).
 class TDataSource : public TComponent {
   Q_OBJECT
-  Q_PROPERTY(userdesk::TADOTable* DataSet READ dataSet WRITE setDataSet)
+  Q_PROPERTY(TADOTable* DataSet READ dataSet WRITE setDataSet)
   Q_PROPERTY(bool AutoEdit READ autoEdit WRITE setAutoEdit)
   Q_PROPERTY(bool Enabled READ isEnabled WRITE setEnabled)
 
@@ -36,8 +37,8 @@ class TDataSource : public TComponent {
   void edit();
 
   // --- for tables and data links --------------------------------------------------------
-  void addLink(TDataLink* link);
-  void removeLink(TDataLink* link);
+  void addLink(DataLink* link);
+  void removeLink(DataLink* link);
   void dataEvent(DataEvent event, TField* field, int info);
   // Whether a link of this source shows the cursor row.
   bool showsRecord(int record) const;
@@ -46,17 +47,17 @@ class TDataSource : public TComponent {
   TADOTable* dataSet_ = nullptr;
   bool autoEdit_ = true;
   bool enabled_ = true;
-  std::vector<TDataLink*> links_;
+  std::vector<DataLink*> links_;
 };
 
 // One bound control's connection to a data source. The control overrides the notifications it
 // needs; the link keeps the control's window of rows (bufferCount rows around the current one).
-class TDataLink {
+class DataLink {
  public:
-  TDataLink() = default;
-  virtual ~TDataLink();
-  TDataLink(const TDataLink&) = delete;
-  TDataLink& operator=(const TDataLink&) = delete;
+  DataLink() = default;
+  virtual ~DataLink();
+  DataLink(const DataLink&) = delete;
+  DataLink& operator=(const DataLink&) = delete;
 
   TDataSource* dataSource() const { return dataSource_; }
   void setDataSource(TDataSource* source);
@@ -108,4 +109,4 @@ class TDataLink {
   int first_ = 0;
 };
 
-}  // namespace userdesk
+}  // namespace userdesk::data

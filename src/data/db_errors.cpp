@@ -5,7 +5,7 @@
 #include "data/error_message.h"
 #include "data/mysql/error.h"
 
-namespace userdesk {
+namespace userdesk::data {
 
 void raiseDataAccessError(const mysql::Error& error) {
   throw EOleException(dataAccessErrorMessage(utf8ToText(error.what()), error.code()), error.code());
@@ -15,4 +15,4 @@ Text prefixedMessage(const QObject& component, const Text& message) {
   return toText(component.objectName()) + ": " + message;
 }
 
-}  // namespace userdesk
+}  // namespace userdesk::data

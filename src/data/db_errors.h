@@ -6,11 +6,11 @@
 
 #include "data/exceptions.h"
 
-namespace userdesk {
-
-namespace mysql {
+namespace userdesk::mysql {
 class Error;
-}
+}  // namespace userdesk::mysql
+
+namespace userdesk::data {
 
 // An error of a dataset or one of its fields. Table-level messages carry the table's name as a
 // prefix ("ADOTable1: ..."); field-level ones carry none.
@@ -37,4 +37,4 @@ class EOleException : public Exception {
 // "<component name>: <message>"
 Text prefixedMessage(const QObject& component, const Text& message);
 
-}  // namespace userdesk
+}  // namespace userdesk::data

@@ -1,6 +1,6 @@
 #include "data/error_message.h"
 
-namespace userdesk {
+namespace userdesk::data {
 
 namespace {
 
@@ -32,4 +32,4 @@ Text dataAccessErrorMessage(const Text& description, std::uint32_t code) {
   return message;
 }
 
-}  // namespace userdesk
+}  // namespace userdesk::data

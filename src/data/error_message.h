@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace userdesk {
+namespace userdesk::data {
 
 // The description without its trailing blanks, control characters and periods.
 Text trimmedErrorDescription(const Text& description);
@@ -14,4 +14,4 @@ Text trimmedErrorDescription(const Text& description);
 // carry no system message of their own: its description already is the client library's text.
 Text dataAccessErrorMessage(const Text& description, std::uint32_t code);
 
-}  // namespace userdesk
+}  // namespace userdesk::data

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace userdesk {
+namespace userdesk::data {
 
 // Not inlined, so the return address is the code that raised the error.
 __attribute__((noinline)) Exception::Exception(Text message)
@@ -20,4 +20,4 @@ EResNotFound::EResNotFound(const Text& resourceName)
 ECodeSetError::ECodeSetError(const QByteArray& from, const QByteArray& to)
     : Exception("no conversion from " + from + " to " + to) {}
 
-}  // namespace userdesk
+}  // namespace userdesk::data

@@ -4,7 +4,7 @@
 
 #include <exception>
 
-namespace userdesk {
+namespace userdesk::data {
 
 // The standard error family: every error the program reports to the user derives from it.
 // The message is a Text in the locale's code page.
@@ -42,4 +42,4 @@ class ECodeSetError : public Exception {
   ECodeSetError(const QByteArray& from, const QByteArray& to);
 };
 
-}  // namespace userdesk
+}  // namespace userdesk::data

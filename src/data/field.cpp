@@ -8,7 +8,7 @@
 #include "data/mysql/column.h"
 #include "data/observers.h"
 
-namespace userdesk {
+namespace userdesk::data {
 
 TField::TField(QObject* owner, int defaultSize) : TComponent(owner), size_(defaultSize) {}
 
@@ -162,4 +162,4 @@ void TStringField::checkColumn(FieldType columnType, std::uint64_t columnSize) c
   }
 }
 
-}  // namespace userdesk
+}  // namespace userdesk::data

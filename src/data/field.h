@@ -11,11 +11,11 @@
 #include "data/field_type.h"
 #include "data/text_codec.h"
 
-namespace userdesk {
-
-namespace mysql {
+namespace userdesk::mysql {
 struct Column;
-}
+}  // namespace userdesk::mysql
+
+namespace userdesk::data {
 
 class TADOTable;
 
@@ -29,7 +29,7 @@ class TField : public TComponent {
   Q_PROPERTY(QString FieldName READ fieldName WRITE setFieldName)
   Q_PROPERTY(QByteArray DisplayLabel READ displayLabel WRITE setDisplayLabel)
   Q_PROPERTY(int Size READ size WRITE setSize)
-  Q_PROPERTY(userdesk::TADOTable* DataSet READ dataSet WRITE setDataSet)
+  Q_PROPERTY(TADOTable* DataSet READ dataSet WRITE setDataSet)
 
  public:
   ~TField() override;
@@ -150,4 +150,4 @@ class TStringField : public TField {
   void checkColumn(FieldType columnType, std::uint64_t columnSize) const override;
 };
 
-}  // namespace userdesk
+}  // namespace userdesk::data

@@ -2,15 +2,15 @@
 
 #include "data/ado_table.h"
 
-namespace userdesk {
+namespace userdesk::data {
 
-void TFieldDataLink::setFieldName(const QString& name) {
+void FieldDataLink::setFieldName(const QString& name) {
   if (name == fieldName_) return;
   fieldName_ = name;
   updateField();
 }
 
-void TFieldDataLink::updateField() {
+void FieldDataLink::updateField() {
   TField* field = active() && dataSet() ? dataSet()->findField(fieldName_) : nullptr;
   if (field == field_) return;
   field_ = field;
@@ -18,23 +18,23 @@ void TFieldDataLink::updateField() {
   control_.showField();
 }
 
-bool TFieldDataLink::canModify() const {
+bool FieldDataLink::canModify() const {
   return field_ && field_->canModify();
 }
 
-bool TFieldDataLink::edit() {
+bool FieldDataLink::edit() {
   if (!canModify()) return editing();
   // Refused before any input is taken: the control shows the value with substitutes.
   field_->checkRepresentable();
-  TDataLink::edit();
+  DataLink::edit();
   return editing();
 }
 
-void TFieldDataLink::reset() {
+void FieldDataLink::reset() {
   recordChanged(nullptr);
 }
 
-void TFieldDataLink::activeChanged() {
+void FieldDataLink::activeChanged() {
   const TField* before = field_;
   updateField();
   if (field_ == before) {
@@ -43,14 +43,14 @@ void TFieldDataLink::activeChanged() {
   }
 }
 
-void TFieldDataLink::recordChanged(TField* field) {
+void FieldDataLink::recordChanged(TField* field) {
   // A change the control writes itself leaves it as it is (caret, selection, undo).
   if (field && (field != field_ || writing_)) return;
   modified_ = false;
   control_.showField();
 }
 
-void TFieldDataLink::updateRecord() {
+void FieldDataLink::updateRecord() {
   if (!modified_ || !field_) return;
   writing_ = true;
   struct Done {
@@ -61,4 +61,4 @@ void TFieldDataLink::updateRecord() {
   modified_ = false;
 }
 
-}  // namespace userdesk
+}  // namespace userdesk::data

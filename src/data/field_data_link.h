@@ -4,11 +4,11 @@
 
 #include "data/data_source.h"
 
-namespace userdesk {
+namespace userdesk::data {
 
 // What every control bound to one field does when its link calls on it. The controls differ only
 // in how they show and write a value; the link decides when.
-class TFieldControl {
+class FieldControl {
  public:
   // Show the field's value again (the link's field(), nothing when there is none).
   virtual void showField() = 0;
@@ -18,19 +18,19 @@ class TFieldControl {
   virtual void editingChanged() {}
 
  protected:
-  TFieldControl() = default;
-  ~TFieldControl() = default;
-  TFieldControl(const TFieldControl&) = delete;
-  TFieldControl& operator=(const TFieldControl&) = delete;
+  FieldControl() = default;
+  ~FieldControl() = default;
+  FieldControl(const FieldControl&) = delete;
+  FieldControl& operator=(const FieldControl&) = delete;
 };
 
 // The link of a control bound to one field: finds the field by name while the table is open,
 // tells the control when the field's value or the editing state changes, and asks it for its
 // pending input when the table needs it. The control owns its link as a member, so the link,
 // which never calls back while it is destroyed, goes before the control it calls.
-class TFieldDataLink : public TDataLink {
+class FieldDataLink : public DataLink {
  public:
-  explicit TFieldDataLink(TFieldControl& control) : control_(control) {}
+  explicit FieldDataLink(FieldControl& control) : control_(control) {}
 
   QString fieldName() const { return fieldName_; }
   void setFieldName(const QString& name);
@@ -62,7 +62,7 @@ class TFieldDataLink : public TDataLink {
  private:
   void updateField();
 
-  TFieldControl& control_;
+  FieldControl& control_;
   QString fieldName_;
   TField* field_ = nullptr;
   bool modified_ = false;
@@ -70,4 +70,4 @@ class TFieldDataLink : public TDataLink {
   bool writing_ = false;
 };
 
-}  // namespace userdesk
+}  // namespace userdesk::data

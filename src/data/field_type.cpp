@@ -4,7 +4,7 @@
 
 #include "data/mysql/column.h"
 
-namespace userdesk {
+namespace userdesk::data {
 
 Text fieldTypeName(FieldType type) {
   static constexpr std::array kNames = {
@@ -74,4 +74,4 @@ std::optional<FieldType> classifyColumn(const mysql::Column& column) {
   return std::nullopt;
 }
 
-}  // namespace userdesk
+}  // namespace userdesk::data

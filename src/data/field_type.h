@@ -4,11 +4,11 @@
 
 #include "data/text_codec.h"
 
-namespace userdesk {
-
-namespace mysql {
+namespace userdesk::mysql {
 struct Column;
-}
+}  // namespace userdesk::mysql
+
+namespace userdesk::data {
 
 // The kinds of value a field or a column can hold, in the order of their names.
 enum class FieldType {
@@ -59,4 +59,4 @@ Text fieldTypeName(FieldType type);
 // type no field can hold, which is left out.
 std::optional<FieldType> classifyColumn(const mysql::Column& column);
 
-}  // namespace userdesk
+}  // namespace userdesk::data

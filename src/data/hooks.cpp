@@ -1,6 +1,6 @@
 #include "data/hooks.h"
 
-namespace userdesk {
+namespace userdesk::data {
 
 namespace {
 
@@ -48,4 +48,4 @@ const ReadWait& readWait() {
   return readWaitHook();
 }
 
-}  // namespace userdesk
+}  // namespace userdesk::data

@@ -9,7 +9,7 @@
 
 #include "data/login.h"
 
-namespace userdesk {
+namespace userdesk::data {
 
 class TADOTable;
 
@@ -36,4 +36,4 @@ using ReadWait = std::function<bool(TADOTable& table)>;
 void setReadWait(ReadWait wait);
 const ReadWait& readWait();
 
-}  // namespace userdesk
+}  // namespace userdesk::data

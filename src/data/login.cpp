@@ -3,7 +3,7 @@
 #include "data/mysql/connection_string.h"
 #include "data/mysql/error.h"
 
-namespace userdesk {
+namespace userdesk::data {
 
 QString proposedUserName(const QString& connectionString) {
   try {
@@ -16,4 +16,4 @@ QString proposedUserName(const QString& connectionString) {
   }
 }
 
-}  // namespace userdesk
+}  // namespace userdesk::data

@@ -4,7 +4,7 @@
 
 #include "data/text_codec.h"
 
-namespace userdesk {
+namespace userdesk::data {
 
 // What the user gave at the login for one connect attempt. The password is the login dialog's
 // own text, never converted: whoever uses it last overwrites it (data/secret.h).
@@ -18,4 +18,4 @@ struct LoginCredentials {
 // string is malformed before it.
 QString proposedUserName(const QString& connectionString);
 
-}  // namespace userdesk
+}  // namespace userdesk::data

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace userdesk {
+namespace userdesk::data {
 
 // A subject keeps a list of the components that follow it (a table its fields and data sources,
 // a connection its tables); each follower keeps a pointer to its subject.
@@ -27,4 +27,4 @@ bool switchSubject(Subject*& subject, Subject* next, Follower* follower,
   return true;
 }
 
-}  // namespace userdesk
+}  // namespace userdesk::data

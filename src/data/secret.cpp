@@ -4,7 +4,7 @@
 
 #include "data/mysql/wipe.h"
 
-namespace userdesk {
+namespace userdesk::data {
 
 void wipe(QString& secret) {
   // Writing through data() of a shared text would first copy it, and leave the copy behind.
@@ -31,4 +31,4 @@ std::string takeUtf8Secret(QString& secret) {
   return result;
 }
 
-}  // namespace userdesk
+}  // namespace userdesk::data

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace userdesk {
+namespace userdesk::data {
 
 // Credentials pass through the process only once: each holder overwrites its characters before
 // the memory is released, so no freed block keeps a copy. A buffer that another object still
@@ -19,4 +19,4 @@ void wipe(QByteArray& secret);
 // is wiped.
 std::string takeUtf8Secret(QString& secret);
 
-}  // namespace userdesk
+}  // namespace userdesk::data

@@ -7,7 +7,7 @@
 
 #include "data/exceptions.h"
 
-namespace userdesk {
+namespace userdesk::data {
 
 namespace {
 
@@ -165,4 +165,4 @@ Text TextCodec::leftCharacters(const Text& text, qsizetype maxCharacters) const 
   return text.left(end);
 }
 
-}  // namespace userdesk
+}  // namespace userdesk::data

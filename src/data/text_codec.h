@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace userdesk {
+namespace userdesk::data {
 
 // Every text in the running program: 8-bit bytes in the code page of the locale in force
 // (LC_CTYPE's character set). Field sizes and input limits count its characters. Values of the
@@ -75,4 +75,4 @@ inline Text leftCharacters(const Text& text, qsizetype maxCharacters) {
   return TextCodec::locale().leftCharacters(text, maxCharacters);
 }
 
-}  // namespace userdesk
+}  // namespace userdesk::data

@@ -3,6 +3,8 @@
 #include <qdrawutil.h>
 #include <QPainter>
 
+namespace userdesk::ui {
+
 BevelPanel::BevelPanel(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(true);
 }
@@ -26,3 +28,5 @@ void BevelPanel::paintEvent(QPaintEvent* /*event*/) {
     frame.adjust(1, 1, -1, -1);
   }
 }
+
+}  // namespace userdesk::ui

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+namespace userdesk::ui {
+
 // A plain panel drawn with an outer and an inner one-pixel bevel.
 class BevelPanel : public QWidget {
   Q_OBJECT
@@ -23,3 +25,5 @@ class BevelPanel : public QWidget {
   Bevel outer_ = Bevel::Raised;
   Bevel inner_ = Bevel::None;
 };
+
+}  // namespace userdesk::ui

@@ -15,6 +15,8 @@
 
 namespace userdesk::ui {
 
+using namespace data;
+
 ComponentRegistry& ComponentRegistry::standard() {
   static ComponentRegistry registry = [] {
     ComponentRegistry r;

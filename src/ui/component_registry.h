@@ -22,7 +22,7 @@ class ComponentRegistry {
     factories_.insert(className, [] { return new Component; });
   }
   bool contains(const QString& className) const { return factories_.contains(className); }
-  // Throws userdesk::Exception "Class %s not found" for a class that is not registered.
+  // Throws data::Exception "Class %s not found" for a class that is not registered.
   QObject* create(const QString& className) const;
 
  private:

@@ -21,10 +21,14 @@
 #include "ui/password_mask.h"
 #include "ui/sunken_border.h"
 
-TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent), limit_(new userdesk::ui::InputLimit(this)) {
+namespace userdesk::ui {
+
+using namespace data;
+
+TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent), limit_(new InputLimit(this)) {
   setFrame(false);
   // Room for the sunken border, which paintEvent draws.
-  const int border = userdesk::ui::kSunkenBorderWidth;
+  const int border = kSunkenBorderWidth;
   setContentsMargins(border, border, border, border);
   setFocusPolicy(Qt::StrongFocus);
   setValidator(limit_);
@@ -35,17 +39,17 @@ TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent), limit_(new userdesk::ui::
           [this](const QString& text) { limit_->setPrevious(text); });
 }
 
-void TDBEdit::setDataSource(userdesk::TDataSource* source) {
+void TDBEdit::setDataSource(TDataSource* source) {
   link_.setDataSource(source);
 }
 
-void TDBEdit::setPasswordChar(const userdesk::Text& character) {
+void TDBEdit::setPasswordChar(const Text& character) {
   passwordChar_ = character;
-  const QString shown = userdesk::toQString(character);
+  const QString shown = toQString(character);
   if (shown.isEmpty())
-    userdesk::ui::unmask(this);
+    unmask(this);
   else
-    userdesk::ui::maskWith(this, shown.front());
+    maskWith(this, shown.front());
   updateReadOnly();
 }
 
@@ -55,8 +59,8 @@ void TDBEdit::setAutoSize(bool on) {
 }
 
 int TDBEdit::inputLimit() const {
-  const userdesk::TField* field = link_.field();
-  return field && field->dataType() == userdesk::FieldType::String ? field->size() : 0;
+  const TField* field = link_.field();
+  return field && field->dataType() == FieldType::String ? field->size() : 0;
 }
 
 void TDBEdit::loaded() {
@@ -67,19 +71,19 @@ void TDBEdit::loaded() {
 void TDBEdit::showField() {
   // A masked field's values stay out of the table's messages too.
   if (!passwordChar_.isEmpty() && link_.field()) link_.field()->setConcealed(true);
-  const userdesk::TField* field = link_.field();
-  userdesk::Text text;
+  const TField* field = link_.field();
+  Text text;
   if (field) text = hasFocus() && field->canModify() ? field->editText() : field->displayText();
   // A stored value longer than the limit is shown whole; the limit holds for what the user adds.
   limit_->setLimit(0);
-  setText(userdesk::toQString(text));
+  setText(toQString(text));
   limit_->setLimit(inputLimit());
   setCursorPosition(0);  // a long value shows its beginning
   updateReadOnly();
 }
 
 void TDBEdit::writeField() {
-  link_.field()->setAsText(userdesk::toText(text()));
+  link_.field()->setAsText(toText(text()));
 }
 
 void TDBEdit::editingChanged() {
@@ -96,7 +100,7 @@ void TDBEdit::updateReadOnly() {
 bool TDBEdit::requestEdit() {
   if (!link_.field()) return false;
   if (isReadOnly()) {
-    const bool asked = userdesk::ui::succeedsOrReportsLater(this, [this] { link_.edit(); });
+    const bool asked = succeedsOrReportsLater(this, [this] { link_.edit(); });
     updateReadOnly();
     if (!asked) return false;
   }
@@ -115,13 +119,13 @@ void TDBEdit::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  if (userdesk::ui::changesText(event)) {
+  if (changesText(event)) {
     if (!requestEdit()) {
       event->accept();
       return;
     }
-    const userdesk::TField* field = link_.field();
-    for (const char c : userdesk::toText(event->text())) {
+    const TField* field = link_.field();
+    for (const char c : toText(event->text())) {
       if (static_cast<unsigned char>(c) >= 32 && !field->isValidChar(c)) {
         QApplication::beep();
         event->accept();
@@ -219,13 +223,13 @@ void TDBEdit::focusInEvent(QFocusEvent* event) {
 }
 
 void TDBEdit::focusOutEvent(QFocusEvent* event) {
-  const bool leaves = userdesk::ui::isFocusLeave(this, event);
+  const bool leaves = isFocusLeave(this, event);
   QLineEdit::focusOutEvent(event);
   if (!leaves) return;
   try {
     link_.updateRecord();
   } catch (...) {
-    userdesk::ui::returnFocusAndReport(this, std::current_exception(), [this] { selectAll(); });
+    returnFocusAndReport(this, std::current_exception(), [this] { selectAll(); });
     return;
   }
   showField();
@@ -238,10 +242,12 @@ void TDBEdit::adjustHeight() {
 void TDBEdit::paintEvent(QPaintEvent* event) {
   QLineEdit::paintEvent(event);
   QPainter painter(this);
-  userdesk::ui::drawSunkenBorder(painter, rect(), palette());
+  drawSunkenBorder(painter, rect(), palette());
 }
 
 void TDBEdit::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) adjustHeight();
   QLineEdit::changeEvent(event);
 }
+
+}  // namespace userdesk::ui

@@ -6,21 +6,22 @@
 #include "data/text_codec.h"
 #include "ui/loadable.h"
 
-namespace userdesk {
+namespace userdesk::data {
 class TDataSource;
-namespace ui {
+}  // namespace userdesk::data
+
+namespace userdesk::ui {
+
 class InputLimit;
-}
-}  // namespace userdesk
 
 // A one-line edit bound to one field: shows the current row's value of DataField and writes what
 // the user types into it. It is read-only until the table is editing: every change (a key, a
 // paste, an input-method commit, a drop, a command of its menu) first asks for edit state, and is
 // dropped when the table cannot give it. Input stops at the field's size in characters. Its
 // height follows its font (AutoSize): one line plus 8 pixels for the sunken border and margins.
-class TDBEdit : public QLineEdit, public userdesk::ui::Loadable, private userdesk::TFieldControl {
+class TDBEdit : public QLineEdit, public Loadable, private data::FieldControl {
   Q_OBJECT
-  Q_PROPERTY(userdesk::TDataSource* DataSource READ dataSource WRITE setDataSource)
+  Q_PROPERTY(data::TDataSource* DataSource READ dataSource WRITE setDataSource)
   Q_PROPERTY(QString DataField READ dataField WRITE setDataField)
   Q_PROPERTY(QByteArray PasswordChar READ passwordChar WRITE setPasswordChar)
   Q_PROPERTY(bool AutoSize READ autoSize WRITE setAutoSize)
@@ -28,17 +29,17 @@ class TDBEdit : public QLineEdit, public userdesk::ui::Loadable, private userdes
  public:
   explicit TDBEdit(QWidget* parent = nullptr);
 
-  userdesk::TDataSource* dataSource() const { return link_.dataSource(); }
-  void setDataSource(userdesk::TDataSource* source);
+  data::TDataSource* dataSource() const { return link_.dataSource(); }
+  void setDataSource(data::TDataSource* source);
   QString dataField() const { return link_.fieldName(); }
   void setDataField(const QString& name) { link_.setFieldName(name); }
   // Shown in place of every character; empty shows the text itself.
-  const userdesk::Text& passwordChar() const { return passwordChar_; }
-  void setPasswordChar(const userdesk::Text& character);
+  const data::Text& passwordChar() const { return passwordChar_; }
+  void setPasswordChar(const data::Text& character);
   bool autoSize() const { return autoSize_; }
   void setAutoSize(bool on);
 
-  userdesk::TField* field() const { return link_.field(); }
+  data::TField* field() const { return link_.field(); }
   // The input limit in characters: the field's size while a text field is shown, else 0 (none).
   int inputLimit() const;
   // The edit holds a change not yet written into the field.
@@ -69,8 +70,10 @@ class TDBEdit : public QLineEdit, public userdesk::ui::Loadable, private userdes
   void setWritable(bool on);
   void adjustHeight();
 
-  userdesk::TFieldDataLink link_{*this};
-  userdesk::ui::InputLimit* limit_;
-  userdesk::Text passwordChar_;
+  data::FieldDataLink link_{*this};
+  InputLimit* limit_;
+  data::Text passwordChar_;
   bool autoSize_ = true;
 };
+
+}  // namespace userdesk::ui

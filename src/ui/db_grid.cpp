@@ -16,15 +16,17 @@
 #include "ui/scaling.h"
 #include "ui/sunken_border.h"
 
-using namespace userdesk::ui::grid;
+namespace userdesk::ui {
+
+using namespace data;
 
 TDBGrid::TDBGrid(QWidget* parent)
     : QAbstractScrollArea(parent),
       link_(std::make_unique<Link>(*this)),
       cell_(std::make_unique<CellValue>(*this)) {
-  editor_ = new userdesk::ui::GridCellEditor(*this, viewport());
+  editor_ = new GridCellEditor(*this, viewport());
   setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
-  setLineWidth(userdesk::ui::kSunkenBorderWidth);
+  setLineWidth(kSunkenBorderWidth);
   setFocusPolicy(Qt::StrongFocus);
   // No menu on the right button, the scroll bars' own included.
   setContextMenuPolicy(Qt::PreventContextMenu);
@@ -53,21 +55,21 @@ TDBGrid::~TDBGrid() {
   link_->setDataSource(nullptr);
 }
 
-userdesk::TDataSource* TDBGrid::dataSource() const {
+TDataSource* TDBGrid::dataSource() const {
   return link_->dataSource();
 }
 
-void TDBGrid::setDataSource(userdesk::TDataSource* source) {
+void TDBGrid::setDataSource(TDataSource* source) {
   link_->setDataSource(source);
   cell_->setDataSource(source);
   layoutChanged();
 }
 
-userdesk::TADOTable* TDBGrid::table() const {
+TADOTable* TDBGrid::table() const {
   return link_->dataSource() ? link_->dataSource()->dataSet() : nullptr;
 }
 
-userdesk::TADOTable* TDBGrid::openTable() const {
+TADOTable* TDBGrid::openTable() const {
   return link_->active() ? table() : nullptr;
 }
 
@@ -78,7 +80,7 @@ void TDBGrid::setTitleFont(const QFont& font) {
 
 QVariantList TDBGrid::columnsDefinition() const {
   QVariantList list;
-  for (const TColumn& column : columns_) {
+  for (const GridColumn& column : columns_) {
     list.append(QVariantMap{{QStringLiteral("FieldName"), column.fieldName},
                             {QStringLiteral("Width"), column.width},
                             {QStringLiteral("Visible"), column.visible},
@@ -91,7 +93,7 @@ void TDBGrid::setColumnsDefinition(const QVariantList& columns) {
   columns_.clear();
   for (const QVariant& item : columns) {
     const QVariantMap map = item.toMap();
-    TColumn column;
+    GridColumn column;
     column.fieldName = map.value(QStringLiteral("FieldName")).toString();
     column.width = map.value(QStringLiteral("Width"), column.width).toInt();
     column.visible = map.value(QStringLiteral("Visible"), true).toBool();
@@ -103,15 +105,14 @@ void TDBGrid::setColumnsDefinition(const QVariantList& columns) {
   layoutChanged();
 }
 
-userdesk::TField* TDBGrid::columnField(int column) const {
-  const userdesk::TADOTable* table = this->table();
+TField* TDBGrid::columnField(int column) const {
+  const TADOTable* table = this->table();
   if (!table || column < 0 || column >= columns_.size()) return nullptr;
   return table->findField(columns_[column].fieldName);
 }
 
 QString TDBGrid::columnTitle(int column) const {
-  if (const userdesk::TField* field = columnField(column))
-    return userdesk::toQString(field->displayName());
+  if (const TField* field = columnField(column)) return toQString(field->displayName());
   return columns_[column].fieldName;
 }
 
@@ -134,9 +135,8 @@ int TDBGrid::visibleRowCount() const {
 
 void TDBGrid::scaleContents(int multiplier, int divisor) {
   titleFont_ = QFont(titleFont_);
-  titleFont_.setPixelSize(userdesk::ui::mulDiv(titleFont_.pixelSize(), multiplier, divisor));
-  for (TColumn& column : columns_)
-    column.width = userdesk::ui::mulDiv(column.width, multiplier, divisor);
+  titleFont_.setPixelSize(mulDiv(titleFont_.pixelSize(), multiplier, divisor));
+  for (GridColumn& column : columns_) column.width = mulDiv(column.width, multiplier, divisor);
   layoutChanged();
 }
 
@@ -156,7 +156,7 @@ void TDBGrid::layoutChanged() {
 
 int TDBGrid::contentWidth() const {
   int width = kIndicatorWidth + kLineWidth;
-  for (const TColumn& column : columns_) {
+  for (const GridColumn& column : columns_) {
     if (column.visible) width += column.width + kLineWidth;
   }
   return width;
@@ -229,7 +229,7 @@ void TDBGrid::updateScrollBars() {
   QScrollBar* horizontal = horizontalScrollBar();
   horizontal->setRange(0, qMax(0, contentWidth() - viewport()->width()));
   horizontal->setPageStep(viewport()->width());
-  const userdesk::TADOTable* table = openTable();
+  const TADOTable* table = openTable();
   const int records = table ? table->recordCount() : 0;
   setVerticalScrollBarPolicy(records >= 2 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
   if (records >= 2) {
@@ -243,7 +243,7 @@ void TDBGrid::updateScrollBars() {
 
 // The bar's position is the current record number; it stays put while a row is inserted.
 void TDBGrid::syncScrollBar() {
-  const userdesk::TADOTable* table = openTable();
+  const TADOTable* table = openTable();
   if (!table || table->recNo() <= 0) return;
   QScrollBar* vertical = verticalScrollBar();
   const QSignalBlocker blocker(vertical);
@@ -267,7 +267,7 @@ bool TDBGrid::event(QEvent* event) {
 void TDBGrid::keyPressEvent(QKeyEvent* event) {
   // Every key ends here, used or not: none reaches the window.
   event->accept();
-  userdesk::ui::reportingErrors(this, [this, event] { handleKey(event); });
+  reportingErrors(this, [this, event] { handleKey(event); });
 }
 
 void TDBGrid::resizeEvent(QResizeEvent* event) {
@@ -309,7 +309,7 @@ void TDBGrid::focusOutEvent(QFocusEvent* event) {
 void TDBGrid::focusLeaving() {
   const QWidget* to = QApplication::focusWidget();
   if (!to || ownsFocus() || to->window() != window()) return;
-  userdesk::TADOTable* table = openTable();
+  TADOTable* table = openTable();
   if (!table) return;
   try {
     if (isUntouchedNewRow())
@@ -322,6 +322,8 @@ void TDBGrid::focusLeaving() {
       editor_->setFocus(Qt::OtherFocusReason);
     else
       setFocus(Qt::OtherFocusReason);
-    userdesk::ui::reportErrorLater(std::current_exception(), this);
+    reportErrorLater(std::current_exception(), this);
   }
 }
+
+}  // namespace userdesk::ui

@@ -13,17 +13,18 @@
 
 class QLineEdit;
 
-namespace userdesk {
+namespace userdesk::data {
 class TDataSource;
 class TADOTable;
 class TField;
-namespace ui {
+}  // namespace userdesk::data
+
+namespace userdesk::ui {
+
 class GridCellEditor;
-}
-}  // namespace userdesk
 
 // One column of a data grid: the field it shows and its width in pixels.
-struct TColumn {
+struct GridColumn {
   QString fieldName;
   int width = 64;
   bool visible = true;
@@ -34,9 +35,9 @@ struct TColumn {
 // indicator column marking the current row, and one line per row, as many as fit. The table
 // holds exactly the rows the grid shows, so a key, a click or a scroll costs the same on any
 // size of table. Tab and Shift+Tab move between cells and never take the focus out of the grid.
-class TDBGrid : public QAbstractScrollArea, public userdesk::ui::Loadable {
+class TDBGrid : public QAbstractScrollArea, public Loadable {
   Q_OBJECT
-  Q_PROPERTY(userdesk::TDataSource* DataSource READ dataSource WRITE setDataSource)
+  Q_PROPERTY(data::TDataSource* DataSource READ dataSource WRITE setDataSource)
   Q_PROPERTY(QFont TitleFont READ titleFont WRITE setTitleFont)
   Q_PROPERTY(QVariantList Columns READ columnsDefinition WRITE setColumnsDefinition)
 
@@ -44,17 +45,17 @@ class TDBGrid : public QAbstractScrollArea, public userdesk::ui::Loadable {
   explicit TDBGrid(QWidget* parent = nullptr);
   ~TDBGrid() override;
 
-  userdesk::TDataSource* dataSource() const;
-  void setDataSource(userdesk::TDataSource* source);
+  data::TDataSource* dataSource() const;
+  void setDataSource(data::TDataSource* source);
   QFont titleFont() const { return titleFont_; }
   void setTitleFont(const QFont& font);
   // The columns as a window definition lists them: maps of FieldName, Width, Visible, Expanded.
   QVariantList columnsDefinition() const;
   void setColumnsDefinition(const QVariantList& columns);
 
-  const QList<TColumn>& columns() const { return columns_; }
+  const QList<GridColumn>& columns() const { return columns_; }
   // The field a column shows; nullptr without a table or such a field.
-  userdesk::TField* columnField(int column) const;
+  data::TField* columnField(int column) const;
   // The column title: the field's display label, or its name.
   QString columnTitle(int column) const;
   int currentColumn() const { return currentColumn_; }
@@ -96,7 +97,7 @@ class TDBGrid : public QAbstractScrollArea, public userdesk::ui::Loadable {
   void scrollContentsBy(int dx, int dy) override;
 
  private:
-  friend class userdesk::ui::GridCellEditor;
+  friend class GridCellEditor;
   class Link;
   class CellValue;
   // What lies under a point of the viewport. A title's right edge is where it is resized.
@@ -107,9 +108,9 @@ class TDBGrid : public QAbstractScrollArea, public userdesk::ui::Loadable {
   };
   enum class TitleDrag { None, Pending, Resize, Move };
 
-  userdesk::TADOTable* table() const;
+  data::TADOTable* table() const;
   // The table while it is open; nullptr otherwise.
-  userdesk::TADOTable* openTable() const;
+  data::TADOTable* openTable() const;
   void layoutChanged();
   void updateScrollBars();
   int contentWidth() const;
@@ -158,7 +159,7 @@ class TDBGrid : public QAbstractScrollArea, public userdesk::ui::Loadable {
   void scrollBarAction(int action);
   void scrollBarReleased();
   // Runs a move started by the scroll bar or the wheel; a failure is reported after the event.
-  void moveFromScrolling(const std::function<void(userdesk::TADOTable&)>& move);
+  void moveFromScrolling(const std::function<void(data::TADOTable&)>& move);
   void syncScrollBar();
 
   // --- painting (db_grid_paint.cpp) ---
@@ -170,7 +171,7 @@ class TDBGrid : public QAbstractScrollArea, public userdesk::ui::Loadable {
 
   std::unique_ptr<Link> link_;
   std::unique_ptr<CellValue> cell_;
-  userdesk::ui::GridCellEditor* editor_ = nullptr;
+  GridCellEditor* editor_ = nullptr;
   // Which row the editor was opened on: its record number, place and the window's first row.
   struct RowPlace {
     int recNo = -1;
@@ -182,7 +183,7 @@ class TDBGrid : public QAbstractScrollArea, public userdesk::ui::Loadable {
   RowPlace editorRow_;
   bool requestingEdit_ = false;
   QFont titleFont_;
-  QList<TColumn> columns_;
+  QList<GridColumn> columns_;
   int currentColumn_ = 0;
 
   TitleDrag titleDrag_ = TitleDrag::None;
@@ -191,3 +192,5 @@ class TDBGrid : public QAbstractScrollArea, public userdesk::ui::Loadable {
   int dragStartWidth_ = 0;
   int wheelRemainder_ = 0;
 };
+
+}  // namespace userdesk::ui

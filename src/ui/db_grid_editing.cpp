@@ -10,24 +10,25 @@
 #include "ui/db_grid_metrics.h"
 #include "ui/grid_cell_editor.h"
 
-using namespace userdesk::ui::grid;
+namespace userdesk::ui {
+
+using namespace data;
 
 QString TDBGrid::CellValue::fieldText() const {
-  const userdesk::TField* field = link_.field();
-  return field ? userdesk::toQString(field->editText()) : QString();
+  const TField* field = link_.field();
+  return field ? toQString(field->editText()) : QString();
 }
 
 // The editor shows the field again where its text differs from the field's.
 void TDBGrid::CellValue::showField() {
-  userdesk::ui::GridCellEditor* editor = grid_.editor_;
+  GridCellEditor* editor = grid_.editor_;
   if (!editor) return;
   const QString text = fieldText();
   if (editor->text() != text) editor->setText(text);
 }
 
 void TDBGrid::CellValue::writeField() {
-  if (userdesk::TField* field = link_.field())
-    field->setAsText(userdesk::toText(grid_.editor_->text()));
+  if (TField* field = link_.field()) field->setAsText(toText(grid_.editor_->text()));
 }
 
 bool TDBGrid::CellValue::requestEdit() {
@@ -49,7 +50,7 @@ bool TDBGrid::isCellModified() const {
 }
 
 TDBGrid::RowPlace TDBGrid::rowPlace() const {
-  const userdesk::TADOTable* table = openTable();
+  const TADOTable* table = openTable();
   if (!table) return {};
   return {table->recNo(), table->currentRow(), link_->firstRow()};
 }
@@ -58,8 +59,8 @@ TDBGrid::RowPlace TDBGrid::rowPlace() const {
 void TDBGrid::showEditor(EditorSelection selection) {
   if (!openTable() || !cell_->field()) return;
   if (!cell_->isModified()) editor_->setText(cell_->fieldText());
-  const userdesk::TField* field = cell_->field();
-  editor_->setMaxCharacters(field->dataType() == userdesk::FieldType::String ? field->size() : 0);
+  const TField* field = cell_->field();
+  editor_->setMaxCharacters(field->dataType() == FieldType::String ? field->size() : 0);
   editorRow_ = rowPlace();
   placeEditor();
   editor_->show();
@@ -90,7 +91,7 @@ void TDBGrid::placeEditor() {
 // The rule for starting an edit: the table is open, the column has a field that can be
 // modified, and the table is in edit or insert state after the data source's edit.
 bool TDBGrid::requestCellEdit() {
-  const userdesk::TField* field = cell_->field();
+  const TField* field = cell_->field();
   if (!openTable() || !field || !field->canModify()) return false;
   // On an empty table the edit becomes an insert, which must not close the editor it serves.
   requestingEdit_ = true;
@@ -157,3 +158,5 @@ bool TDBGrid::editorKey(QKeyEvent* event) {
       return false;
   }
 }
+
+}  // namespace userdesk::ui

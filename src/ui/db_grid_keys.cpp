@@ -11,7 +11,9 @@
 #include "ui/db_grid_link.h"
 #include "ui/grid_cell_editor.h"
 
-using userdesk::DataSetState;
+namespace userdesk::ui {
+
+using namespace data;
 
 namespace {
 
@@ -24,7 +26,7 @@ Qt::KeyboardModifiers meaningfulModifiers(const QKeyEvent* event) {
 }  // namespace
 
 void TDBGrid::handleKey(QKeyEvent* event) {
-  userdesk::TADOTable* table = openTable();
+  TADOTable* table = openTable();
   if (!table || columns_.isEmpty()) return;
   const Qt::KeyboardModifiers modifiers = meaningfulModifiers(event);
   if (modifiers & Qt::ControlModifier) {
@@ -80,7 +82,7 @@ void TDBGrid::handleKey(QKeyEvent* event) {
     default:
       // A character or Backspace opens the editor with the whole text selected, so that it
       // replaces the cell's text.
-      if (event->key() == Qt::Key_Backspace || userdesk::ui::isPrintableKey(event)) {
+      if (event->key() == Qt::Key_Backspace || isPrintableKey(event)) {
         if (!isEditorShown()) showEditor(EditorSelection::All);
         if (isEditorShown()) QCoreApplication::sendEvent(editor_, event);
       }
@@ -89,7 +91,7 @@ void TDBGrid::handleKey(QKeyEvent* event) {
 }
 
 void TDBGrid::handleControlKey(int key) {
-  userdesk::TADOTable* table = openTable();
+  TADOTable* table = openTable();
   switch (key) {
     case Qt::Key_Home:
       table->first();
@@ -112,14 +114,14 @@ void TDBGrid::handleControlKey(int key) {
 }
 
 bool TDBGrid::isUntouchedNewRow() const {
-  const userdesk::TADOTable* table = openTable();
+  const TADOTable* table = openTable();
   return table && table->state() == DataSetState::Insert && !table->isModified() &&
          !cell_->isModified();
 }
 
 // Up: an untouched row appended at the end vanishes; otherwise the prior row.
 void TDBGrid::upRule() {
-  userdesk::TADOTable* table = openTable();
+  TADOTable* table = openTable();
   if (isUntouchedNewRow() && table->eof()) {
     table->cancel();
     return;
@@ -130,7 +132,7 @@ void TDBGrid::upRule() {
 // Down: an untouched appended row stays, an untouched inserted one vanishes; otherwise the next
 // row. Past the last row a new row is appended.
 void TDBGrid::downRule() {
-  userdesk::TADOTable* table = openTable();
+  TADOTable* table = openTable();
   if (isUntouchedNewRow()) {
     if (table->eof()) return;
     table->cancel();
@@ -166,13 +168,13 @@ void TDBGrid::tabRule(bool forward) {
 // written through it.
 bool TDBGrid::isTabStop(int column) const {
   if (!openTable() || !columns_[column].visible) return false;
-  const userdesk::TField* field = columnField(column);
+  const TField* field = columnField(column);
   return field && field->columnIndex() >= 0;
 }
 
 // Esc: the first undoes the cell's pending text, the next cancels the row.
 void TDBGrid::escRule() {
-  userdesk::TADOTable* table = openTable();
+  TADOTable* table = openTable();
   if (cell_->isModified())
     cell_->reset();
   else if (isEditing(table->state()))
@@ -182,9 +184,9 @@ void TDBGrid::escRule() {
 
 // With the user's consent the current row goes; a new row is only dropped.
 void TDBGrid::deleteCurrentRow() {
-  userdesk::TADOTable* table = openTable();
+  TADOTable* table = openTable();
   if (!table->canModify() || table->rowCount() == 0) return;
-  if (userdesk::ui::confirmDelete(this)) table->deleteRecord();
+  if (confirmDelete(this)) table->deleteRecord();
 }
 
 // Every change of column writes the pending cell text first.
@@ -219,3 +221,5 @@ int TDBGrid::neighbourColumn(int column, bool forward) const {
   }
   return -1;
 }
+
+}  // namespace userdesk::ui

@@ -4,8 +4,10 @@
 #include "data/field_data_link.h"
 #include "ui/db_grid.h"
 
+namespace userdesk::ui {
+
 // Keeps the grid in step with the table: redraws on every change and follows the current row.
-class TDBGrid::Link : public userdesk::TDataLink {
+class TDBGrid::Link : public data::DataLink {
  public:
   explicit Link(TDBGrid& grid) : grid_(grid) {}
 
@@ -14,7 +16,7 @@ class TDBGrid::Link : public userdesk::TDataLink {
   void editingChanged() override { grid_.viewport()->update(); }
   void dataSetChanged() override { grid_.followTable(); }
   void dataSetScrolled(int) override { grid_.followTable(); }
-  void recordChanged(userdesk::TField*) override { grid_.viewport()->update(); }
+  void recordChanged(data::TField*) override { grid_.viewport()->update(); }
   // Rows of a running read arrived: the bar's range grows, and lines still empty fill.
   void rowsAdded() override {
     grid_.updateScrollBars();
@@ -28,14 +30,14 @@ class TDBGrid::Link : public userdesk::TDataLink {
 // The current column's field binding, with the in-place editor as its control: it shows the
 // field in the editor and writes the editor's text into the field. Its pending mark is the
 // cell-modified flag, so the table's request for pending input writes the cell.
-class TDBGrid::CellValue : private userdesk::TFieldControl {
+class TDBGrid::CellValue : private data::FieldControl {
  public:
   explicit CellValue(TDBGrid& grid) : grid_(grid) {}
 
-  void setDataSource(userdesk::TDataSource* source) { link_.setDataSource(source); }
+  void setDataSource(data::TDataSource* source) { link_.setDataSource(source); }
   // Follows the current column.
   void setFieldName(const QString& name) { link_.setFieldName(name); }
-  userdesk::TField* field() const { return link_.field(); }
+  data::TField* field() const { return link_.field(); }
   bool isModified() const { return link_.isModified(); }
   // Asks for edit state; the cell is marked modified when the table is editing afterwards.
   bool requestEdit();
@@ -51,5 +53,7 @@ class TDBGrid::CellValue : private userdesk::TFieldControl {
   void writeField() override;
 
   TDBGrid& grid_;
-  userdesk::TFieldDataLink link_{*this};
+  data::FieldDataLink link_{*this};
 };
+
+}  // namespace userdesk::ui

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace userdesk::ui::grid {
+namespace userdesk::ui {
 
 // The grid's fixed measures in pixels.
 constexpr int kIndicatorWidth = 11;
@@ -14,4 +14,4 @@ constexpr int kMinimumColumnWidth = 1;
 // Rows the wheel moves for each notch.
 constexpr int kRowsPerWheelNotch = 3;
 
-}  // namespace userdesk::ui::grid
+}  // namespace userdesk::ui

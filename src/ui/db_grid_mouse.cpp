@@ -12,11 +12,13 @@
 #include "ui/db_grid_metrics.h"
 #include "ui/event_errors.h"
 
-using namespace userdesk::ui::grid;
+namespace userdesk::ui {
+
+using namespace data;
 
 void TDBGrid::mousePressEvent(QMouseEvent* event) {
   event->accept();
-  userdesk::ui::reportingErrors(this, [this, event] { pressMouse(event); });
+  reportingErrors(this, [this, event] { pressMouse(event); });
 }
 
 void TDBGrid::pressMouse(const QMouseEvent* event) {
@@ -63,7 +65,7 @@ void TDBGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 // Moves the table by the difference of rows; on a data cell its column becomes current. A move
 // that fails leaves the current cell where it was.
 void TDBGrid::pressCell(const Hit& hit, Qt::MouseButton button) {
-  userdesk::TADOTable* table = openTable();
+  TADOTable* table = openTable();
   if (!table) return;
   const int currentLine = qMax(0, link_->activeRecord());
   const bool onCurrentCell =
@@ -157,26 +159,25 @@ bool TDBGrid::eventFilter(QObject* watched, QEvent* event) {
 void TDBGrid::scrollBarAction(int action) {
   switch (action) {
     case QAbstractSlider::SliderSingleStepSub:
-      moveFromScrolling([this](userdesk::TADOTable& table) {
-        table.moveBy(-(qMax(0, link_->activeRecord()) + 1));
-      });
+      moveFromScrolling(
+          [this](TADOTable& table) { table.moveBy(-(qMax(0, link_->activeRecord()) + 1)); });
       break;
     case QAbstractSlider::SliderSingleStepAdd:
-      moveFromScrolling([this](userdesk::TADOTable& table) {
+      moveFromScrolling([this](TADOTable& table) {
         table.moveBy(link_->recordCount() - qMax(0, link_->activeRecord()));
       });
       break;
     case QAbstractSlider::SliderPageStepSub:
-      moveFromScrolling([this](userdesk::TADOTable& table) { table.moveBy(-visibleRowCount()); });
+      moveFromScrolling([this](TADOTable& table) { table.moveBy(-visibleRowCount()); });
       break;
     case QAbstractSlider::SliderPageStepAdd:
-      moveFromScrolling([this](userdesk::TADOTable& table) { table.moveBy(visibleRowCount()); });
+      moveFromScrolling([this](TADOTable& table) { table.moveBy(visibleRowCount()); });
       break;
     case QAbstractSlider::SliderToMinimum:
-      moveFromScrolling([](userdesk::TADOTable& table) { table.first(); });
+      moveFromScrolling([](TADOTable& table) { table.first(); });
       break;
     case QAbstractSlider::SliderToMaximum:
-      moveFromScrolling([](userdesk::TADOTable& table) { table.last(); });
+      moveFromScrolling([](TADOTable& table) { table.last(); });
       break;
     default:
       break;
@@ -189,7 +190,7 @@ void TDBGrid::scrollBarAction(int action) {
 // The released thumb goes to the record at its position, clamped to the first and last rows.
 void TDBGrid::scrollBarReleased() {
   const int position = verticalScrollBar()->sliderPosition();
-  moveFromScrolling([position](userdesk::TADOTable& table) {
+  moveFromScrolling([position](TADOTable& table) {
     table.checkBrowseMode();
     if (position <= 1)
       table.first();
@@ -201,8 +202,8 @@ void TDBGrid::scrollBarReleased() {
   verticalScrollBar()->setSliderPosition(verticalScrollBar()->value());
 }
 
-void TDBGrid::moveFromScrolling(const std::function<void(userdesk::TADOTable&)>& move) {
-  userdesk::TADOTable* table = openTable();
+void TDBGrid::moveFromScrolling(const std::function<void(TADOTable&)>& move) {
+  TADOTable* table = openTable();
   if (!table) return;
   try {
     writePendingText();
@@ -216,7 +217,7 @@ void TDBGrid::moveFromScrolling(const std::function<void(userdesk::TADOTable&)>&
                           Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
       QCoreApplication::sendEvent(vertical, &release);
     }
-    userdesk::ui::reportErrorLater(std::current_exception(), this);
+    reportErrorLater(std::current_exception(), this);
   }
   syncScrollBar();
 }
@@ -228,6 +229,7 @@ void TDBGrid::wheelEvent(QWheelEvent* event) {
   const int notches = wheelRemainder_ / QWheelEvent::DefaultDeltasPerStep;
   if (notches == 0) return;
   wheelRemainder_ -= notches * QWheelEvent::DefaultDeltasPerStep;
-  moveFromScrolling(
-      [notches](userdesk::TADOTable& table) { table.moveBy(-notches * kRowsPerWheelNotch); });
+  moveFromScrolling([notches](TADOTable& table) { table.moveBy(-notches * kRowsPerWheelNotch); });
 }
+
+}  // namespace userdesk::ui

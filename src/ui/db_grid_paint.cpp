@@ -13,7 +13,9 @@
 #include "ui/db_grid_link.h"
 #include "ui/db_grid_metrics.h"
 
-using namespace userdesk::ui::grid;
+namespace userdesk::ui {
+
+using namespace data;
 
 namespace {
 
@@ -85,7 +87,7 @@ void TDBGrid::paintTitles(QPainter& painter) {
 }
 
 void TDBGrid::paintRows(QPainter& painter) {
-  const userdesk::TADOTable* table = openTable();
+  const TADOTable* table = openTable();
   const QPalette& palette = this->palette();
   const QColor lineColor = palette.color(QPalette::Button).darker(130);
   const int lines = table ? qMax(1, link_->recordCount()) : 1;
@@ -102,15 +104,15 @@ void TDBGrid::paintRows(QPainter& painter) {
     painter.fillRect(0, y + height, kIndicatorWidth, kLineWidth, lineColor);
     int x = kIndicatorWidth + kLineWidth;
     for (int i = 0; i < columns_.size(); ++i) {
-      const TColumn& column = columns_[i];
+      const GridColumn& column = columns_[i];
       if (!column.visible) continue;
       const QRect cell(x, y, column.width, height);
       const bool highlighted = focused && line == current && i == currentColumn_;
       painter.fillRect(cell, palette.color(highlighted ? QPalette::Highlight : QPalette::Base));
       if (hasRow) {
-        if (const userdesk::TField* field = columnField(i)) {
+        if (const TField* field = columnField(i)) {
           painter.setPen(palette.color(highlighted ? QPalette::HighlightedText : QPalette::Text));
-          const QString text = userdesk::toQString(field->displayTextAt(link_->firstRow() + line));
+          const QString text = toQString(field->displayTextAt(link_->firstRow() + line));
           paintCellText(painter, cell, font(), text, field->alignment());
         }
       }
@@ -125,19 +127,19 @@ void TDBGrid::paintRows(QPainter& painter) {
 // The current row's mark: a triangle while browsing, an I-beam while editing, an asterisk
 // while inserting.
 void TDBGrid::paintIndicator(QPainter& painter, const QRect& cell, bool current) {
-  const userdesk::TADOTable* table = openTable();
+  const TADOTable* table = openTable();
   if (!current || !table) return;
   const QPoint centre = cell.center();
   painter.save();
   painter.setPen(Qt::black);
   painter.setBrush(Qt::black);
   switch (table->state()) {
-    case userdesk::DataSetState::Edit:
+    case DataSetState::Edit:
       painter.drawLine(centre.x(), centre.y() - 4, centre.x(), centre.y() + 4);
       painter.drawLine(centre.x() - 2, centre.y() - 4, centre.x() + 2, centre.y() - 4);
       painter.drawLine(centre.x() - 2, centre.y() + 4, centre.x() + 2, centre.y() + 4);
       break;
-    case userdesk::DataSetState::Insert:
+    case DataSetState::Insert:
       painter.drawLine(centre.x(), centre.y() - 3, centre.x(), centre.y() + 3);
       painter.drawLine(centre.x() - 3, centre.y(), centre.x() + 3, centre.y());
       painter.drawLine(centre.x() - 2, centre.y() - 2, centre.x() + 2, centre.y() + 2);
@@ -153,3 +155,5 @@ void TDBGrid::paintIndicator(QPainter& painter, const QRect& cell, bool current)
   }
   painter.restore();
 }
+
+}  // namespace userdesk::ui

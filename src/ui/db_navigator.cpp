@@ -6,10 +6,12 @@
 #include "ui/confirm_delete.h"
 #include "ui/nav_button.h"
 
-using userdesk::ui::NavigateButton;
+namespace userdesk::ui {
+
+using namespace data;
 
 // Tells the navigator of every change of the table that can change which buttons work.
-class TDBNavigator::Link : public userdesk::TDataLink {
+class TDBNavigator::Link : public DataLink {
  public:
   explicit Link(TDBNavigator& navigator) : navigator_(navigator) {}
 
@@ -26,15 +28,15 @@ class TDBNavigator::Link : public userdesk::TDataLink {
 TDBNavigator::TDBNavigator(QWidget* parent)
     : QWidget(parent), link_(std::make_unique<Link>(*this)) {
   setFocusPolicy(Qt::NoFocus);
-  for (int i = 0; i < userdesk::ui::kNavigateButtonCount; ++i) {
+  for (int i = 0; i < kNavigateButtonCount; ++i) {
     const auto kind = static_cast<NavigateButton>(i);
-    auto* button = new TNavButton(kind, this);
+    auto* button = new NavButton(kind, this);
     // Prior and next repeat while held: after 400 ms, then every 100 ms.
     if (kind == NavigateButton::nbPrior || kind == NavigateButton::nbNext) {
       button->setRepeating(true);
       button->setRepeatTimes(400, 100);
     }
-    connect(button, &TNavButton::clicked, this, [this, kind] { buttonClicked(kind); });
+    connect(button, &NavButton::clicked, this, [this, kind] { buttonClicked(kind); });
     buttons_.append(button);
   }
   updateButtons();
@@ -44,16 +46,16 @@ TDBNavigator::~TDBNavigator() {
   link_->setDataSource(nullptr);
 }
 
-userdesk::TDataSource* TDBNavigator::dataSource() const {
+TDataSource* TDBNavigator::dataSource() const {
   return link_->dataSource();
 }
 
-void TDBNavigator::setDataSource(userdesk::TDataSource* source) {
+void TDBNavigator::setDataSource(TDataSource* source) {
   link_->setDataSource(source);
   updateButtons();
 }
 
-TNavButton* TDBNavigator::button(NavigateButton kind) const {
+NavButton* TDBNavigator::button(NavigateButton kind) const {
   return buttons_[static_cast<int>(kind)];
 }
 
@@ -75,7 +77,7 @@ void TDBNavigator::arrangeButtons() {
 }
 
 void TDBNavigator::updateButtons() {
-  const userdesk::TADOTable* table = link_->active() ? link_->dataSet() : nullptr;
+  const TADOTable* table = link_->active() ? link_->dataSet() : nullptr;
   const bool canModify = table && table->canModify();
   const bool editing = link_->editing();
   const bool bof = table && table->bof();
@@ -103,12 +105,12 @@ void TDBNavigator::buttonClicked(NavigateButton kind) {
     button(kind)->letGo();
     const std::exception_ptr error = std::current_exception();
     QMetaObject::invokeMethod(
-        this, [this, error] { userdesk::reportError(error, this); }, Qt::QueuedConnection);
+        this, [this, error] { data::reportError(error, this); }, Qt::QueuedConnection);
   }
 }
 
 void TDBNavigator::act(NavigateButton kind) {
-  userdesk::TADOTable* table = link_->active() ? link_->dataSet() : nullptr;
+  TADOTable* table = link_->active() ? link_->dataSet() : nullptr;
   if (!table) return;
   switch (kind) {
     case NavigateButton::nbFirst:
@@ -127,7 +129,7 @@ void TDBNavigator::act(NavigateButton kind) {
       table->insert();
       break;
     case NavigateButton::nbDelete:
-      if (userdesk::ui::confirmDelete(this)) table->deleteRecord();
+      if (confirmDelete(this)) table->deleteRecord();
       break;
     case NavigateButton::nbEdit:
       table->edit();
@@ -143,3 +145,5 @@ void TDBNavigator::act(NavigateButton kind) {
       break;
   }
 }
+
+}  // namespace userdesk::ui

@@ -8,28 +8,30 @@
 #include "ui/loadable.h"
 #include "ui/navigator_glyphs.h"
 
-namespace userdesk {
+namespace userdesk::data {
 class TDataSource;
-class TDataLink;
-}  // namespace userdesk
+class DataLink;
+}  // namespace userdesk::data
 
-class TNavButton;
+namespace userdesk::ui {
+
+class NavButton;
 
 // A strip of ten buttons that move through the rows of a data source's table and start,
 // store or abandon changes. The buttons share its width equally and take its full height; each
 // is enabled by the table's state. It is not a tab stop and never takes the focus.
-class TDBNavigator : public QWidget, public userdesk::ui::Loadable {
+class TDBNavigator : public QWidget, public Loadable {
   Q_OBJECT
-  Q_PROPERTY(userdesk::TDataSource* DataSource READ dataSource WRITE setDataSource)
+  Q_PROPERTY(data::TDataSource* DataSource READ dataSource WRITE setDataSource)
 
  public:
   explicit TDBNavigator(QWidget* parent = nullptr);
   ~TDBNavigator() override;
 
-  userdesk::TDataSource* dataSource() const;
-  void setDataSource(userdesk::TDataSource* source);
+  data::TDataSource* dataSource() const;
+  void setDataSource(data::TDataSource* source);
 
-  TNavButton* button(userdesk::ui::NavigateButton kind) const;
+  NavButton* button(NavigateButton kind) const;
 
   void loaded() override;
 
@@ -41,9 +43,11 @@ class TDBNavigator : public QWidget, public userdesk::ui::Loadable {
 
   void arrangeButtons();
   void updateButtons();
-  void buttonClicked(userdesk::ui::NavigateButton kind);
-  void act(userdesk::ui::NavigateButton kind);
+  void buttonClicked(NavigateButton kind);
+  void act(NavigateButton kind);
 
   std::unique_ptr<Link> link_;
-  QList<TNavButton*> buttons_;
+  QList<NavButton*> buttons_;
 };
+
+}  // namespace userdesk::ui

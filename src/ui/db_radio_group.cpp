@@ -11,15 +11,19 @@
 #include "ui/focus_navigation.h"
 #include "ui/group_button.h"
 
+namespace userdesk::ui {
+
+using namespace data;
+
 TDBRadioGroup::TDBRadioGroup(QWidget* parent) : TGroupBox(parent) {
   connect(qApp, &QApplication::focusChanged, this, &TDBRadioGroup::focusChanged);
 }
 
 void TDBRadioGroup::writeField() {
-  if (userdesk::TField* field = link_.field()) field->setAsText(value_);
+  if (TField* field = link_.field()) field->setAsText(value_);
 }
 
-void TDBRadioGroup::setDataSource(userdesk::TDataSource* source) {
+void TDBRadioGroup::setDataSource(TDataSource* source) {
   link_.setDataSource(source);
 }
 
@@ -28,8 +32,8 @@ void TDBRadioGroup::setItems(const QByteArrayList& items) {
   qDeleteAll(buttons_);
   buttons_.clear();
   for (int i = 0; i < items_.size(); ++i) {
-    auto* button = new TGroupButton(userdesk::toQString(items_[i]), this);
-    userdesk::ui::setTabOrder(button, i);
+    auto* button = new GroupButton(toQString(items_[i]), this);
+    ui::setTabOrder(button, i);
     button->onClick = [this, i] { buttonClicked(i); };
     buttons_.append(button);
   }
@@ -47,7 +51,7 @@ void TDBRadioGroup::loaded() {
   showField();
 }
 
-userdesk::Text TDBRadioGroup::buttonValue(int index) const {
+Text TDBRadioGroup::buttonValue(int index) const {
   if (index < values_.size() && !values_[index].isEmpty()) return values_[index];
   return items_[index];
 }
@@ -68,14 +72,14 @@ void TDBRadioGroup::arrangeButtons() {
 }
 
 void TDBRadioGroup::showField() {
-  const userdesk::TField* field = link_.field();
-  const userdesk::Text value = field ? field->editText() : userdesk::Text();
+  const TField* field = link_.field();
+  const Text value = field ? field->editText() : Text();
   if (value == value_) return;
   value_ = value;
   select(indexOfValue(value));
 }
 
-int TDBRadioGroup::indexOfValue(const userdesk::Text& value) const {
+int TDBRadioGroup::indexOfValue(const Text& value) const {
   for (int i = 0; i < buttons_.size(); ++i) {
     if (buttonValue(i) == value) return i;
   }
@@ -98,7 +102,7 @@ void TDBRadioGroup::select(int index) {
 // the row's other pending input.
 void TDBRadioGroup::buttonClicked(int index) {
   bool editing = false;
-  userdesk::ui::succeedsOrReportsLater(this, [this, &editing] { editing = link_.edit(); });
+  succeedsOrReportsLater(this, [this, &editing] { editing = link_.edit(); });
   if (!editing) return;
   value_ = buttonValue(index);
   select(index);
@@ -109,7 +113,7 @@ void TDBRadioGroup::buttonClicked(int index) {
 void TDBRadioGroup::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Backspace:
-      userdesk::ui::succeedsOrReportsLater(this, [this] { link_.edit(); });
+      succeedsOrReportsLater(this, [this] { link_.edit(); });
       return;
     case Qt::Key_Escape:
       link_.reset();
@@ -120,12 +124,12 @@ void TDBRadioGroup::keyPressEvent(QKeyEvent* event) {
 }
 
 void TDBRadioGroup::focusChanged(QWidget* old, QWidget* now) {
-  if (!old || !isAncestorOf(old) || !userdesk::ui::leavesForSameWindow(this, now)) return;
+  if (!old || !isAncestorOf(old) || !leavesForSameWindow(this, now)) return;
   try {
     link_.updateRecord();
   } catch (...) {
     QWidget* target = buttons_.value(qMax(itemIndex_, 0));
-    userdesk::ui::returnFocusAndReport(target ? target : this, std::current_exception());
+    returnFocusAndReport(target ? target : this, std::current_exception());
   }
 }
 
@@ -138,3 +142,5 @@ void TDBRadioGroup::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) arrangeButtons();
   TGroupBox::changeEvent(event);
 }
+
+}  // namespace userdesk::ui

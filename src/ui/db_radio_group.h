@@ -6,19 +6,21 @@
 #include "data/field_data_link.h"
 #include "ui/group_box.h"
 
-namespace userdesk {
+namespace userdesk::data {
 class TDataSource;
-}
+}  // namespace userdesk::data
 
-class TGroupButton;
+namespace userdesk::ui {
+
+class GroupButton;
 
 // A group of radio buttons bound to one field: the button whose value equals the field's text is
 // selected, none when no value matches. It makes one button per item of Items, laid out in
 // Columns columns of equal width below the caption. The value of button i is Values[i] when that
 // entry exists and is not empty, otherwise Items[i]. Only the selected button is a tab stop.
-class TDBRadioGroup : public TGroupBox, private userdesk::TFieldControl {
+class TDBRadioGroup : public TGroupBox, private data::FieldControl {
   Q_OBJECT
-  Q_PROPERTY(userdesk::TDataSource* DataSource READ dataSource WRITE setDataSource)
+  Q_PROPERTY(data::TDataSource* DataSource READ dataSource WRITE setDataSource)
   Q_PROPERTY(QString DataField READ dataField WRITE setDataField)
   Q_PROPERTY(QByteArrayList Items READ items WRITE setItems)
   Q_PROPERTY(QByteArrayList Values READ values WRITE setValues)
@@ -27,8 +29,8 @@ class TDBRadioGroup : public TGroupBox, private userdesk::TFieldControl {
  public:
   explicit TDBRadioGroup(QWidget* parent = nullptr);
 
-  userdesk::TDataSource* dataSource() const { return link_.dataSource(); }
-  void setDataSource(userdesk::TDataSource* source);
+  data::TDataSource* dataSource() const { return link_.dataSource(); }
+  void setDataSource(data::TDataSource* source);
   QString dataField() const { return link_.fieldName(); }
   void setDataField(const QString& name) { link_.setFieldName(name); }
   const QByteArrayList& items() const { return items_; }
@@ -38,11 +40,11 @@ class TDBRadioGroup : public TGroupBox, private userdesk::TFieldControl {
   int columns() const { return columns_; }
   void setColumns(int columns);
 
-  const QList<TGroupButton*>& buttons() const { return buttons_; }
+  const QList<GroupButton*>& buttons() const { return buttons_; }
   // The selected button, -1 when none is.
   int itemIndex() const { return itemIndex_; }
   // The value of the selected button as last shown or chosen; empty when none.
-  const userdesk::Text& value() const { return value_; }
+  const data::Text& value() const { return value_; }
 
   void loaded() override;
 
@@ -52,9 +54,9 @@ class TDBRadioGroup : public TGroupBox, private userdesk::TFieldControl {
   void changeEvent(QEvent* event) override;
 
  private:
-  userdesk::Text buttonValue(int index) const;
+  data::Text buttonValue(int index) const;
   // The first button whose value equals value exactly; -1 when none does.
-  int indexOfValue(const userdesk::Text& value) const;
+  int indexOfValue(const data::Text& value) const;
   void arrangeButtons();
   void showField() override;
   void writeField() override;
@@ -63,11 +65,13 @@ class TDBRadioGroup : public TGroupBox, private userdesk::TFieldControl {
   // Leaving the group (not moving between its buttons) writes the choice.
   void focusChanged(QWidget* old, QWidget* now);
 
-  userdesk::TFieldDataLink link_{*this};
+  data::FieldDataLink link_{*this};
   QByteArrayList items_;
   QByteArrayList values_;
   int columns_ = 1;
-  QList<TGroupButton*> buttons_;
+  QList<GroupButton*> buttons_;
   int itemIndex_ = -1;
-  userdesk::Text value_;
+  data::Text value_;
 };
+
+}  // namespace userdesk::ui

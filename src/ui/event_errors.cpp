@@ -8,9 +8,8 @@
 namespace userdesk::ui {
 
 void reportErrorLater(std::exception_ptr error, QObject* sender) {
-  QTimer::singleShot(0, [error, source = QPointer<QObject>(sender)] {
-    userdesk::reportError(error, source.data());
-  });
+  QTimer::singleShot(
+      0, [error, source = QPointer<QObject>(sender)] { data::reportError(error, source.data()); });
 }
 
 }  // namespace userdesk::ui

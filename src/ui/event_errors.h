@@ -17,7 +17,7 @@ void reportingErrors(QObject* sender, Work&& work) noexcept {
   try {
     std::forward<Work>(work)();
   } catch (...) {
-    userdesk::reportError(std::current_exception(), sender);
+    data::reportError(std::current_exception(), sender);
   }
 }
 

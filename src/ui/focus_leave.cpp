@@ -9,6 +9,8 @@
 
 namespace userdesk::ui {
 
+using namespace data;
+
 bool leavesForSameWindow(const QWidget* control, const QWidget* newFocus) {
   if (!control || !newFocus || newFocus == control || control->isAncestorOf(newFocus)) return false;
   return newFocus->window() == control->window() && control->window()->isActiveWindow();

@@ -11,6 +11,10 @@
 #include "ui/system_colors.h"
 #include "ui/window_frame.h"
 
+namespace userdesk::ui {
+
+using namespace data;
+
 TForm::TForm(QWidget* parent) : QScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::NoFocus);
@@ -31,21 +35,21 @@ TForm::~TForm() {
   delete takeWidget();
   const QObjectList owned = children();
   for (auto component = owned.crbegin(); component != owned.crend(); ++component) {
-    if (qobject_cast<userdesk::TComponent*>(*component)) delete *component;
+    if (qobject_cast<TComponent*>(*component)) delete *component;
   }
 }
 
 void TForm::missingComponent(const char* name) {
-  throw userdesk::Exception(QByteArray("The window has no component ") + name);
+  throw Exception(QByteArray("The window has no component ") + name);
 }
 
 void TForm::loadDefinition(const QString& className) {
-  userdesk::ui::loadWindowDefinition(*this, className);
+  loadWindowDefinition(*this, className);
 }
 
-void TForm::setCaption(const userdesk::Text& caption) {
+void TForm::setCaption(const Text& caption) {
   caption_ = caption;
-  setWindowTitle(userdesk::toQString(caption));
+  setWindowTitle(toQString(caption));
 }
 
 void TForm::setOuterGeometry(const QRect& outer) {
@@ -81,9 +85,9 @@ void TForm::setOuterHeight(int height) {
 // window takes the frame of its normal state again when it is restored.
 void TForm::updateFrame() {
   if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen) ||
-      userdesk::ui::isStateHeldByManager(this))
+      isStateHeldByManager(this))
     return;
-  const QMargins frame = userdesk::ui::windowFrame(this);
+  const QMargins frame = windowFrame(this);
   if (frame == frame_) return;
   const QRect outer = outerGeometry();
   frame_ = frame;
@@ -92,7 +96,7 @@ void TForm::updateFrame() {
 
 void TForm::setColor(const QString& name) {
   QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, userdesk::ui::systemColor(name));
+  palette.setColor(QPalette::Window, systemColor(name));
   setPalette(palette);
   color_ = name;
 }
@@ -100,7 +104,7 @@ void TForm::setColor(const QString& name) {
 void TForm::loaded() {
   // Qt's own focus chain follows the declared tab order too, for anything that walks it.
   QWidget* previous = nullptr;
-  for (QWidget* control : userdesk::ui::tabSequence(clientArea())) {
+  for (QWidget* control : ui::tabSequence(clientArea())) {
     if (control->focusPolicy() == Qt::NoFocus) continue;
     if (previous) QWidget::setTabOrder(previous, control);
     previous = control;
@@ -111,7 +115,7 @@ void TForm::loaded() {
 bool TForm::focusNextPrevChild(bool next) {
   if (!clientArea()) return false;  // the window is being destroyed
   QWidget* from = focusWidget();
-  QWidget* to = userdesk::ui::nextTabStop(clientArea(), from, next);
+  QWidget* to = nextTabStop(clientArea(), from, next);
   if (!to) return false;
   if (to != from) to->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
   ensureWidgetVisible(to, 0, 0);
@@ -126,18 +130,18 @@ bool TForm::event(QEvent* event) {
       if (!activatedBefore_ && clientArea()) {
         activatedBefore_ = true;
         if (!focusWidget()) {
-          if (QWidget* first = userdesk::ui::nextTabStop(clientArea(), nullptr, true))
+          if (QWidget* first = nextTabStop(clientArea(), nullptr, true))
             first->setFocus(Qt::ActiveWindowFocusReason);
         }
       }
       break;
     case QEvent::Show:
       // Shown but not yet mapped: the frame the manager will draw is known from now on.
-      userdesk::ui::watchWindowFrame(this);
+      watchWindowFrame(this);
       updateFrame();
       break;
     default:
-      if (event->type() == userdesk::ui::windowFrameChangeEvent()) updateFrame();
+      if (event->type() == windowFrameChangeEvent()) updateFrame();
       break;
   }
   return QScrollArea::event(event);
@@ -187,3 +191,5 @@ void TForm::keyPressEvent(QKeyEvent* event) {
   // Keys no control took go nowhere: the window does not scroll by keyboard.
   event->ignore();
 }
+
+}  // namespace userdesk::ui

@@ -10,10 +10,12 @@
 #include "data/text_codec.h"
 #include "ui/loadable.h"
 
+namespace userdesk::ui {
+
 // A window defined by a window definition. Its controls stand on the client area and scroll
 // together when the window is smaller than they need (AutoScroll); the keyboard focus walks
 // them by their declared tab order.
-class TForm : public QScrollArea, public userdesk::ui::Loadable {
+class TForm : public QScrollArea, public Loadable {
   Q_OBJECT
   Q_PROPERTY(QByteArray Caption READ caption WRITE setCaption)
   Q_PROPERTY(int Left READ left WRITE setLeft)
@@ -34,8 +36,8 @@ class TForm : public QScrollArea, public userdesk::ui::Loadable {
   // The parent of the window's controls; it scrolls inside the window.
   QWidget* clientArea() const { return widget(); }
 
-  const userdesk::Text& caption() const { return caption_; }
-  void setCaption(const userdesk::Text& caption);
+  const data::Text& caption() const { return caption_; }
+  void setCaption(const data::Text& caption);
   // The window's rectangle on the screen, frame and title bar included. The client area is
   // what the frame leaves; without a window manager there is no frame.
   QRect outerGeometry() const { return geometry().marginsAdded(frame_); }
@@ -68,7 +70,7 @@ class TForm : public QScrollArea, public userdesk::ui::Loadable {
  protected:
   // Loads the window definition stored for className (see loadWindowDefinition).
   void loadDefinition(const QString& className);
-  // Points member at the component of that name; throws userdesk::Exception when the window
+  // Points member at the component of that name; throws data::Exception when the window
   // has no such component of the member's class.
   template <class Component>
   void bindComponent(Component*& member, const char* name) {
@@ -90,7 +92,7 @@ class TForm : public QScrollArea, public userdesk::ui::Loadable {
   void updateScrollRange();
   void watchControl(QObject* control);
 
-  userdesk::Text caption_;
+  data::Text caption_;
   QMargins frame_;
   QString color_;
   int pixelsPerInch_ = 96;
@@ -100,3 +102,5 @@ class TForm : public QScrollArea, public userdesk::ui::Loadable {
   bool activatedBefore_ = false;
   QSize scrollRange_;
 };
+
+}  // namespace userdesk::ui

@@ -26,10 +26,18 @@ static void initWindowResources() {
 
 namespace userdesk::ui {
 
+using namespace data;
+
 namespace {
 
 Text utf8(const QString& text) {
   return text.toUtf8();
+}
+
+// The class name a window definition gives a form: its class without the namespaces.
+QString definitionClassName(const QObject& form) {
+  const QString name = QLatin1String(form.metaObject()->className());
+  return name.mid(name.lastIndexOf(u':') + 1);
 }
 
 // A setting naming another component, connected once every component exists.
@@ -54,7 +62,7 @@ class Loader {
  private:
   // --- reading -------------------------------------------------------------------------------
   void read(const ComponentDefinition& window) {
-    if (window.className != QLatin1String(form_.metaObject()->className()))
+    if (window.className != definitionClassName(form_))
       fail(window, "the window's class is " + utf8(window.className));
     form_.setObjectName(window.name);
     components_.insert(window.name, &form_);

@@ -2,16 +2,15 @@
 
 #include <QString>
 
-class TForm;
-
 namespace userdesk::ui {
 
+class TForm;
 struct ComponentDefinition;
 class ComponentRegistry;
 
 // Loads the window definition compiled in for the form class className (the resource
 // ":/userdesk/windows/<className>.window") into form. Throws EResNotFound naming className when
-// there is none; errors in the definition throw userdesk::Exception.
+// there is none; errors in the definition throw data::Exception.
 void loadWindowDefinition(TForm& form, const QString& className);
 
 // Loads an already parsed definition into form, in this order:

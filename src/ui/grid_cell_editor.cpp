@@ -81,7 +81,7 @@ bool GridCellEditor::event(QEvent* event) {
 void GridCellEditor::keyPressEvent(QKeyEvent* event) {
   // Every key ends here: nothing the edit leaves over reaches the grid a second time.
   event->accept();
-  userdesk::ui::reportingErrors(this, [this, event] { handleKey(event); });
+  reportingErrors(this, [this, event] { handleKey(event); });
 }
 
 void GridCellEditor::handleKey(QKeyEvent* event) {
@@ -115,7 +115,7 @@ void GridCellEditor::insertWithinLimit(const QString& text) {
 
 // Composed input asks for edit state as a key does; what it commits stops at the limit.
 void GridCellEditor::inputMethodEvent(QInputMethodEvent* event) {
-  userdesk::ui::reportingErrors(this, [this, event] { handleInput(event); });
+  reportingErrors(this, [this, event] { handleInput(event); });
 }
 
 void GridCellEditor::handleInput(QInputMethodEvent* event) {

@@ -2,9 +2,9 @@
 
 #include <QLineEdit>
 
-class TDBGrid;
-
 namespace userdesk::ui {
+
+class TDBGrid;
 
 // The grid's in-place editor: a one-line edit over the current cell. Keys that belong to the
 // grid (rows, Tab, Esc, Enter, F2, Insert, Ctrl+Delete) go to the grid before the edit sees

@@ -4,6 +4,10 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+namespace userdesk::ui {
+
+using namespace data;
+
 TGroupBox::TGroupBox(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::NoFocus);
   setAutoFillBackground(true);
@@ -11,7 +15,7 @@ TGroupBox::TGroupBox(QWidget* parent) : QWidget(parent) {
 
 TGroupBox::~TGroupBox() = default;
 
-void TGroupBox::setCaption(const userdesk::Text& caption) {
+void TGroupBox::setCaption(const Text& caption) {
   caption_ = caption;
   update();
 }
@@ -23,7 +27,7 @@ void TGroupBox::paintEvent(QPaintEvent*) {
   // An etched line: the frame runs through the middle of the caption's line.
   const QRect frame(0, lineHeight / 2 - 1, width(), height() - lineHeight / 2 + 1);
   qDrawShadeRect(&painter, frame, palette(), /*sunken=*/true, /*lineWidth=*/1);
-  const QString text = userdesk::toQString(caption_);
+  const QString text = toQString(caption_);
   if (text.isEmpty()) return;
   constexpr int kFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic;
   const QRect textRect(8, 0, metrics.size(kFlags, text).width(), lineHeight);
@@ -32,3 +36,5 @@ void TGroupBox::paintEvent(QPaintEvent*) {
       palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
   painter.drawText(textRect, kFlags, text);
 }
+
+}  // namespace userdesk::ui

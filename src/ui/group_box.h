@@ -5,9 +5,11 @@
 #include "data/text_codec.h"
 #include "ui/loadable.h"
 
+namespace userdesk::ui {
+
 // A 3-D frame around other controls with its caption set into the top edge, near the left.
 // It never takes the focus itself.
-class TGroupBox : public QWidget, public userdesk::ui::Loadable {
+class TGroupBox : public QWidget, public Loadable {
   Q_OBJECT
   Q_PROPERTY(QByteArray Caption READ caption WRITE setCaption)
 
@@ -15,12 +17,14 @@ class TGroupBox : public QWidget, public userdesk::ui::Loadable {
   explicit TGroupBox(QWidget* parent = nullptr);
   ~TGroupBox() override;
 
-  const userdesk::Text& caption() const { return caption_; }
-  void setCaption(const userdesk::Text& caption);
+  const data::Text& caption() const { return caption_; }
+  void setCaption(const data::Text& caption);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  userdesk::Text caption_;
+  data::Text caption_;
 };
+
+}  // namespace userdesk::ui

@@ -4,18 +4,20 @@
 
 #include "ui/focus_navigation.h"
 
-TGroupButton::TGroupButton(const QString& text, QWidget* parent) : QRadioButton(text, parent) {
+namespace userdesk::ui {
+
+GroupButton::GroupButton(const QString& text, QWidget* parent) : QRadioButton(text, parent) {
   setAutoExclusive(false);
   setFocusPolicy(Qt::ClickFocus);
 }
 
-TGroupButton::~TGroupButton() = default;
+GroupButton::~GroupButton() = default;
 
-void TGroupButton::nextCheckState() {
+void GroupButton::nextCheckState() {
   if (onClick) onClick();
 }
 
-void TGroupButton::keyPressEvent(QKeyEvent* event) {
+void GroupButton::keyPressEvent(QKeyEvent* event) {
   bool forward = false;
   switch (event->key()) {
     case Qt::Key_Right:
@@ -24,10 +26,10 @@ void TGroupButton::keyPressEvent(QKeyEvent* event) {
       [[fallthrough]];
     case Qt::Key_Left:
     case Qt::Key_Up: {
-      QWidget* next = userdesk::ui::nextFocusableSibling(this, forward);
+      QWidget* next = nextFocusableSibling(this, forward);
       if (next != this) {
         next->setFocus(Qt::OtherFocusReason);
-        auto* button = qobject_cast<TGroupButton*>(next);
+        auto* button = qobject_cast<GroupButton*>(next);
         if (button && !button->isChecked()) button->click();
       }
       return;
@@ -36,3 +38,5 @@ void TGroupButton::keyPressEvent(QKeyEvent* event) {
       QRadioButton::keyPressEvent(event);
   }
 }
+
+}  // namespace userdesk::ui

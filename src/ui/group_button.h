@@ -4,15 +4,17 @@
 
 #include <functional>
 
+namespace userdesk::ui {
+
 // One button of a radio group. The group decides whether a click selects it; the arrow keys
 // move the focus to the neighbouring button, which counts as a click on it when it is not
 // selected.
-class TGroupButton : public QRadioButton {
+class GroupButton : public QRadioButton {
   Q_OBJECT
 
  public:
-  explicit TGroupButton(const QString& text, QWidget* parent = nullptr);
-  ~TGroupButton() override;
+  explicit GroupButton(const QString& text, QWidget* parent = nullptr);
+  ~GroupButton() override;
 
   // Called on every click in place of toggling the button.
   std::function<void()> onClick;
@@ -21,3 +23,5 @@ class TGroupButton : public QRadioButton {
   void nextCheckState() override;
   void keyPressEvent(QKeyEvent* event) override;
 };
+
+}  // namespace userdesk::ui

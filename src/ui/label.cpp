@@ -7,6 +7,10 @@
 #include <QPainter>
 #include <QShortcut>
 
+namespace userdesk::ui {
+
+using namespace data;
+
 namespace {
 
 constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic;
@@ -31,7 +35,7 @@ TLabel::TLabel(QWidget* parent) : QWidget(parent) {
 
 TLabel::~TLabel() = default;
 
-void TLabel::setCaption(const userdesk::Text& caption) {
+void TLabel::setCaption(const Text& caption) {
   if (caption == caption_) return;
   caption_ = caption;
   adjustBounds();
@@ -90,3 +94,5 @@ void TLabel::mousePressEvent(QMouseEvent* event) {
 void TLabel::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
 }
+
+}  // namespace userdesk::ui

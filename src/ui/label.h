@@ -8,9 +8,11 @@
 
 class QShortcut;
 
+namespace userdesk::ui {
+
 // A one-line caption. It takes the size of its caption (AutoSize) and never takes the focus
 // itself; Alt with its accelerator character (the one after "&") focuses its FocusControl.
-class TLabel : public QWidget, public userdesk::ui::Loadable {
+class TLabel : public QWidget, public Loadable {
   Q_OBJECT
   Q_PROPERTY(QByteArray Caption READ caption WRITE setCaption)
   Q_PROPERTY(QWidget* FocusControl READ focusControl WRITE setFocusControl)
@@ -20,8 +22,8 @@ class TLabel : public QWidget, public userdesk::ui::Loadable {
   explicit TLabel(QWidget* parent = nullptr);
   ~TLabel() override;
 
-  const userdesk::Text& caption() const { return caption_; }
-  void setCaption(const userdesk::Text& caption);
+  const data::Text& caption() const { return caption_; }
+  void setCaption(const data::Text& caption);
   QWidget* focusControl() const { return focusControl_; }
   void setFocusControl(QWidget* control);
   bool autoSize() const { return autoSize_; }
@@ -37,12 +39,14 @@ class TLabel : public QWidget, public userdesk::ui::Loadable {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  QString shownText() const { return userdesk::toQString(caption_); }
+  QString shownText() const { return data::toQString(caption_); }
   void adjustBounds();
   void updateAccelerator();
 
-  userdesk::Text caption_;
+  data::Text caption_;
   QPointer<QWidget> focusControl_;
   bool autoSize_ = true;
   QShortcut* accelerator_ = nullptr;
 };
+
+}  // namespace userdesk::ui

@@ -10,6 +10,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace userdesk::ui {
+
+using namespace data;
+
 namespace {
 
 constexpr int kMaxInputLength = 31;
@@ -65,14 +69,13 @@ QPushButton* makeButton(const QString& name, const QString& text, QWidget* paren
 
 }  // namespace
 
-TLoginDialog::TLoginDialog(const userdesk::Text& databaseName,
-                           const userdesk::Text& connectionString, QWidget* parent)
+TLoginDialog::TLoginDialog(const Text& databaseName, const Text& connectionString, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("LoginDialog"));
   setWindowTitle(QStringLiteral("Database Login"));
   setFixedSize(kClientSize);
-  userdesk::ui::centreOnScreen(this);
+  centreOnScreen(this);
   setWindowModality(Qt::ApplicationModal);
 
   panel_ = new BevelPanel(this);
@@ -83,8 +86,8 @@ TLoginDialog::TLoginDialog(const userdesk::Text& databaseName,
 
   label3_ =
       makeLabel(QStringLiteral("Label3"), QStringLiteral("Database:"), panel_, kDatabaseLabel);
-  databaseName_ = makeLabel(QStringLiteral("DatabaseName"), userdesk::toQString(databaseName),
-                            panel_, kDatabaseName);
+  databaseName_ =
+      makeLabel(QStringLiteral("DatabaseName"), toQString(databaseName), panel_, kDatabaseName);
   databaseName_->setTextFormat(Qt::PlainText);
 
   bevel_ = new QFrame(panel_);
@@ -100,7 +103,7 @@ TLoginDialog::TLoginDialog(const userdesk::Text& databaseName,
 
   userName_ = makeEdit(QStringLiteral("UserName"), panel1_, kUserNameEdit);
   password_ = makeEdit(QStringLiteral("Password"), panel1_, kPasswordEdit);
-  userdesk::ui::maskWith(password_, u'*');
+  maskWith(password_, u'*');
 
   label1_ = makeBuddyLabel(QStringLiteral("Label1"), QStringLiteral("&User Name:"), panel1_,
                            kUserNameLabel, userName_);
@@ -118,7 +121,7 @@ TLoginDialog::TLoginDialog(const userdesk::Text& databaseName,
   setTabOrder(cancelButton_, userName_);
   setTabOrder(userName_, password_);
 
-  userName_->setText(userdesk::proposedUserName(userdesk::toQString(connectionString)));
+  userName_->setText(proposedUserName(toQString(connectionString)));
 }
 
 TLoginDialog::~TLoginDialog() = default;
@@ -137,22 +140,23 @@ void TLoginDialog::fitDatabaseName() {
                           databaseName_->height());
 }
 
-std::optional<userdesk::LoginCredentials> TLoginDialog::execute() {
-  std::optional<userdesk::LoginCredentials> credentials;
+std::optional<LoginCredentials> TLoginDialog::execute() {
+  std::optional<LoginCredentials> credentials;
   if (exec() == QDialog::Accepted)
-    credentials =
-        userdesk::LoginCredentials{userdesk::toText(userName_->text()), password_->text()};
+    credentials = LoginCredentials{toText(userName_->text()), password_->text()};
   userName_->clear();
   // The text shares the edit's buffer; once the edit lets go (setText also drops its undo
   // steps), the credentials hold it alone, or after Cancel nobody does and it is wiped here.
   QString typed = password_->text();
   password_->setText(QString());
-  userdesk::wipe(typed);
+  wipe(typed);
   return credentials;
 }
 
-std::optional<userdesk::LoginCredentials> TLoginDialog::login(
-    const userdesk::Text& databaseName, const userdesk::Text& connectionString) {
+std::optional<LoginCredentials> TLoginDialog::login(const Text& databaseName,
+                                                    const Text& connectionString) {
   TLoginDialog dialog(databaseName, connectionString);
   return dialog.execute();
 }
+
+}  // namespace userdesk::ui

@@ -7,31 +7,34 @@
 
 #include <optional>
 
-class BevelPanel;
 class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace userdesk::ui {
+
+class BevelPanel;
+
 // The login dialog "Database Login" of every connect attempt: the database label shows the
 // connection component's name, the user name is proposed from the connection string
-// (userdesk::proposedUserName).
+// (data::proposedUserName).
 class TLoginDialog : public QDialog {
   Q_OBJECT
 
  public:
-  TLoginDialog(const userdesk::Text& databaseName, const userdesk::Text& connectionString,
+  TLoginDialog(const data::Text& databaseName, const data::Text& connectionString,
                QWidget* parent = nullptr);
   ~TLoginDialog() override;
 
   // Shows the dialog modally; the credentials after OK, none after Cancel. The edit boxes are
   // emptied before it returns and a password left with nobody else is overwritten, so the
   // dialog keeps no credentials.
-  std::optional<userdesk::LoginCredentials> execute();
+  std::optional<data::LoginCredentials> execute();
 
   // Runs a dialog for one connect attempt.
-  static std::optional<userdesk::LoginCredentials> login(const userdesk::Text& databaseName,
-                                                         const userdesk::Text& connectionString);
+  static std::optional<data::LoginCredentials> login(const data::Text& databaseName,
+                                                     const data::Text& connectionString);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -51,3 +54,5 @@ class TLoginDialog : public QDialog {
   QPushButton* okButton_;
   QPushButton* cancelButton_;
 };
+
+}  // namespace userdesk::ui

@@ -5,10 +5,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace userdesk::ui {
+
 namespace {
 
-QString hintOf(userdesk::ui::NavigateButton kind) {
-  using userdesk::ui::NavigateButton;
+QString hintOf(NavigateButton kind) {
   switch (kind) {
     case NavigateButton::nbFirst:
       return QStringLiteral("First record");
@@ -34,7 +35,7 @@ QString hintOf(userdesk::ui::NavigateButton kind) {
   return QString();
 }
 
-QString nameOf(userdesk::ui::NavigateButton kind) {
+QString nameOf(NavigateButton kind) {
   static const char* const kNames[] = {"nbFirst",  "nbPrior", "nbNext", "nbLast",   "nbInsert",
                                        "nbDelete", "nbEdit",  "nbPost", "nbCancel", "nbRefresh"};
   return QString::fromLatin1(kNames[static_cast<int>(kind)]);
@@ -42,20 +43,20 @@ QString nameOf(userdesk::ui::NavigateButton kind) {
 
 }  // namespace
 
-TNavButton::TNavButton(userdesk::ui::NavigateButton kind, QWidget* parent)
+NavButton::NavButton(NavigateButton kind, QWidget* parent)
     : QAbstractButton(parent),
       kind_(kind),
       hint_(hintOf(kind)),
-      normal_(userdesk::ui::navigatorGlyph(kind, userdesk::ui::GlyphForm::Normal)),
-      greyed_(userdesk::ui::navigatorGlyph(kind, userdesk::ui::GlyphForm::Greyed)) {
+      normal_(navigatorGlyph(kind, GlyphForm::Normal)),
+      greyed_(navigatorGlyph(kind, GlyphForm::Greyed)) {
   setObjectName(nameOf(kind));
   setFocusPolicy(Qt::NoFocus);
-  connect(&repeatTimer_, &QTimer::timeout, this, &TNavButton::repeatTimerExpired);
+  connect(&repeatTimer_, &QTimer::timeout, this, &NavButton::repeatTimerExpired);
 }
 
-TNavButton::~TNavButton() = default;
+NavButton::~NavButton() = default;
 
-void TNavButton::paintEvent(QPaintEvent*) {
+void NavButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const bool sunken = isDown();
   qDrawWinButton(&painter, rect(), palette(), sunken, &palette().brush(QPalette::Button));
@@ -65,23 +66,23 @@ void TNavButton::paintEvent(QPaintEvent*) {
   painter.drawPixmap(origin, glyph);
 }
 
-void TNavButton::setRepeating(bool on) {
+void NavButton::setRepeating(bool on) {
   repeating_ = on;
   if (!on) repeatTimer_.stop();
 }
 
-void TNavButton::setRepeatTimes(int delay, int interval) {
+void NavButton::setRepeatTimes(int delay, int interval) {
   repeatDelay_ = delay;
   repeatInterval_ = interval;
 }
 
-void TNavButton::letGo() {
+void NavButton::letGo() {
   held_ = false;
   repeatTimer_.stop();
   setDown(false);
 }
 
-void TNavButton::mousePressEvent(QMouseEvent* event) {
+void NavButton::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !hitButton(event->position().toPoint())) {
     event->ignore();
     return;
@@ -94,14 +95,14 @@ void TNavButton::mousePressEvent(QMouseEvent* event) {
 
 // While held, the button is down exactly when the pointer is over it. The moves and the release
 // of a press that was let go of still belong to this button, and do nothing.
-void TNavButton::mouseMoveEvent(QMouseEvent* event) {
+void NavButton::mouseMoveEvent(QMouseEvent* event) {
   event->accept();
   if (!held_) return;
   const bool over = hitButton(event->position().toPoint());
   if (over != isDown()) setDown(over);
 }
 
-void TNavButton::mouseReleaseEvent(QMouseEvent* event) {
+void NavButton::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) {
     event->ignore();
     return;
@@ -115,7 +116,7 @@ void TNavButton::mouseReleaseEvent(QMouseEvent* event) {
 
 // The delay is over: from now on the timer runs at the interval. It acts only while the button
 // is held with the pointer over it, but keeps running while the pointer is elsewhere.
-void TNavButton::repeatTimerExpired() {
+void NavButton::repeatTimerExpired() {
   // A modal window opened meanwhile takes the mouse: the press is over.
   const QWidget* modal = QApplication::activeModalWidget();
   if (modal && modal != window()) {
@@ -127,12 +128,14 @@ void TNavButton::repeatTimerExpired() {
 }
 
 // A button disabled or hidden while held (the end of the table reached) stops at once.
-void TNavButton::changeEvent(QEvent* event) {
+void NavButton::changeEvent(QEvent* event) {
   QAbstractButton::changeEvent(event);
   if (event->type() == QEvent::EnabledChange && !isEnabled()) letGo();
 }
 
-void TNavButton::hideEvent(QHideEvent* event) {
+void NavButton::hideEvent(QHideEvent* event) {
   letGo();
   QAbstractButton::hideEvent(event);
 }
+
+}  // namespace userdesk::ui

@@ -5,6 +5,8 @@
 
 #include "ui/navigator_glyphs.h"
 
+namespace userdesk::ui {
+
 // One button of a record navigator: a raised push button with its picture, greyed while
 // disabled. It never takes the focus, so a click leaves the focus where it was.
 //
@@ -12,14 +14,14 @@
 // elsewhere it does nothing. A repeating button also emits clicked() on every expiry of its own
 // timer while it is held and the pointer is over it: the timer runs from the press, first for
 // the delay, then for the interval, whether or not the pointer stays over the button.
-class TNavButton : public QAbstractButton {
+class NavButton : public QAbstractButton {
   Q_OBJECT
 
  public:
-  TNavButton(userdesk::ui::NavigateButton kind, QWidget* parent = nullptr);
-  ~TNavButton() override;
+  NavButton(NavigateButton kind, QWidget* parent = nullptr);
+  ~NavButton() override;
 
-  userdesk::ui::NavigateButton kind() const { return kind_; }
+  NavigateButton kind() const { return kind_; }
   // The button's hint; kept, never shown (the window shows no tooltips).
   const QString& hint() const { return hint_; }
 
@@ -48,7 +50,7 @@ class TNavButton : public QAbstractButton {
  private:
   void repeatTimerExpired();
 
-  userdesk::ui::NavigateButton kind_;
+  NavigateButton kind_;
   QString hint_;
   QPixmap normal_;
   QPixmap greyed_;
@@ -58,3 +60,5 @@ class TNavButton : public QAbstractButton {
   int repeatInterval_ = 100;
   QTimer repeatTimer_;
 };
+
+}  // namespace userdesk::ui

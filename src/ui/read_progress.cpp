@@ -10,6 +10,10 @@
 #include "data/db_errors.h"
 #include "data/hooks.h"
 
+namespace userdesk::ui {
+
+using namespace data;
+
 namespace {
 
 int showAfterMs = 500;
@@ -64,23 +68,22 @@ class InputGate : public QObject {
 
 }  // namespace
 
-TReadProgress::TReadProgress(userdesk::TADOTable* table, QWidget* over)
-    : QLabel(over), table_(table) {
+ReadProgress::ReadProgress(TADOTable* table, QWidget* over) : QLabel(over), table_(table) {
   setObjectName(QStringLiteral("ReadProgress"));
   setAutoFillBackground(true);
   setMargin(2);
   setFrameShape(QFrame::Box);
   hide();
-  connect(table, &userdesk::TADOTable::readProgress, this, &TReadProgress::follow);
+  connect(table, &TADOTable::readProgress, this, &ReadProgress::follow);
   over->installEventFilter(this);
   follow();  // a read may already run: the table opens while the window loads
 }
 
-void TReadProgress::setShowDelay(int milliseconds) {
+void ReadProgress::setShowDelay(int milliseconds) {
   showAfterMs = milliseconds;
 }
 
-QString TReadProgress::progressText(qint64 rows, qint64 estimate, bool waiting) {
+QString ReadProgress::progressText(qint64 rows, qint64 estimate, bool waiting) {
   QString text = QStringLiteral("Reading rows: ") + QString::number(rows);
   if (estimate > 0) {
     const qint64 percent = std::min<qint64>(99, rows * 100 / estimate);
@@ -91,7 +94,7 @@ QString TReadProgress::progressText(qint64 rows, qint64 estimate, bool waiting) 
   return text;
 }
 
-void TReadProgress::follow() {
+void ReadProgress::follow() {
   if (!table_ || !table_->isReading()) {
     counting_ = false;
     if (isVisible()) {
@@ -115,31 +118,30 @@ void TReadProgress::follow() {
   place();
 }
 
-void TReadProgress::place() {
+void ReadProgress::place() {
   const QWidget* over = parentWidget();
   const int height = sizeHint().height();
   setGeometry(0, over->height() - height, over->width(), height);
 }
 
-bool TReadProgress::eventFilter(QObject* watched, QEvent* event) {
+bool ReadProgress::eventFilter(QObject* watched, QEvent* event) {
   if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) place();
   // Esc in this window during a read in the background: the read stops and the table closes,
   // as a failed open does. A waiting operation handles its own Esc; a dialog keeps its Esc.
   const auto* target = qobject_cast<QWidget*>(watched);
   if (isVisible() && isEscape(event) && target && target->window() == window() && table_ &&
-      !table_->isWaitingForRows() && table_->state() == userdesk::DataSetState::Browse &&
+      !table_->isWaitingForRows() && table_->state() == DataSetState::Browse &&
       table_->isReading()) {
     table_->cancelReading();
-    QPointer<userdesk::TADOTable> table = table_;
+    QPointer<TADOTable> table = table_;
     QMetaObject::invokeMethod(
         this,
         [table] {
           if (!table) return;
           try {
-            throw userdesk::EDatabaseError(
-                userdesk::prefixedMessage(*table, userdesk::TADOTable::kReadCancelled));
+            throw EDatabaseError(prefixedMessage(*table, TADOTable::kReadCancelled));
           } catch (...) {
-            userdesk::reportError(std::current_exception(), table);
+            data::reportError(std::current_exception(), table);
           }
         },
         Qt::QueuedConnection);
@@ -147,8 +149,6 @@ bool TReadProgress::eventFilter(QObject* watched, QEvent* event) {
   }
   return QLabel::eventFilter(watched, event);
 }
-
-namespace userdesk::ui {
 
 bool waitForRowsWithEvents(TADOTable&) {
   InputGate gate;

@@ -4,17 +4,19 @@
 #include <QLabel>
 #include <QPointer>
 
-namespace userdesk {
+namespace userdesk::data {
 class TADOTable;
-}
+}  // namespace userdesk::data
+
+namespace userdesk::ui {
 
 // A line over the bottom of a widget that tells how far a long read of a table's rows has
 // come: rows read and, when the server gave an estimate, the share of it. It shows only once
 // the read has run for half a second; a quick read never shows it. While it shows and the table
 // is browsing, Esc cancels the read.
-class TReadProgress : public QLabel {
+class ReadProgress : public QLabel {
  public:
-  TReadProgress(userdesk::TADOTable* table, QWidget* over);
+  ReadProgress(data::TADOTable* table, QWidget* over);
 
   // How long a read runs before its progress shows (half a second unless changed).
   static void setShowDelay(int milliseconds);
@@ -29,15 +31,13 @@ class TReadProgress : public QLabel {
   void follow();
   void place();
 
-  QPointer<userdesk::TADOTable> table_;
+  QPointer<data::TADOTable> table_;
   QElapsedTimer clock_;
   bool counting_ = false;
 };
 
-namespace userdesk::ui {
-
 // The read-wait hook of the program: paints and runs timers while an operation waits for the
 // rest of a table's rows, holds back the user's input meanwhile, and cancels on Esc.
-bool waitForRowsWithEvents(TADOTable& table);
+bool waitForRowsWithEvents(data::TADOTable& table);
 
 }  // namespace userdesk::ui

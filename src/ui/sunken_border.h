@@ -1,8 +1,8 @@
 #pragma once
 
 class QPainter;
-class QRect;
 class QPalette;
+class QRect;
 
 namespace userdesk::ui {
 

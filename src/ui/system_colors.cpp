@@ -7,6 +7,8 @@
 
 namespace userdesk::ui {
 
+using namespace data;
+
 QColor systemColor(const QString& name) {
   struct Entry {
     const char16_t* name;

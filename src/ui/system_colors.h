@@ -7,7 +7,7 @@ namespace userdesk::ui {
 
 // The colour behind a system colour name of a window definition ("clBtnFace", "clWindow",
 // "clWindowText", "clHighlight", "clHighlightText"), taken from the application's palette.
-// Throws userdesk::Exception for a name it does not know.
+// Throws data::Exception for a name it does not know.
 QColor systemColor(const QString& name);
 
 }  // namespace userdesk::ui

@@ -13,6 +13,8 @@
 #include "ui/label.h"
 #include "ui/read_progress.h"
 
+namespace userdesk::ui {
+
 TForm1* Form1 = nullptr;
 
 TForm1::TForm1(QWidget* parent) : TForm(parent) {
@@ -39,7 +41,9 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
   bindComponent(DataSource1, "DataSource1");
   // Not part of the window's definition: a line across the bottom of the window, shown only while
   // a long read runs (the grid is too narrow for it).
-  if (ADOTable1) new TReadProgress(ADOTable1, this);
+  if (ADOTable1) new ReadProgress(ADOTable1, this);
 }
 
 TForm1::~TForm1() = default;
+
+}  // namespace userdesk::ui

@@ -2,12 +2,14 @@
 
 #include "ui/form.h"
 
-namespace userdesk {
+namespace userdesk::data {
 class TADOConnection;
 class TADOTable;
 class TDataSource;
 class TField;
-}  // namespace userdesk
+}  // namespace userdesk::data
+
+namespace userdesk::ui {
 
 class TDBCheckBox;
 class TDBEdit;
@@ -37,16 +39,18 @@ class TForm1 : public TForm {
   TDBRadioGroup* DBRadioGroup1 = nullptr;
   TGroupBox* GroupBox1 = nullptr;
   TDBCheckBox* DBCheckBox1 = nullptr;
-  userdesk::TADOConnection* ADOConnection1 = nullptr;
-  userdesk::TADOTable* ADOTable1 = nullptr;
-  userdesk::TField* ADOTable1id = nullptr;
-  userdesk::TField* ADOTable1number = nullptr;
-  userdesk::TField* ADOTable1name = nullptr;
-  userdesk::TField* ADOTable1password = nullptr;
-  userdesk::TField* ADOTable1languages = nullptr;
-  userdesk::TField* ADOTable1control = nullptr;
-  userdesk::TDataSource* DataSource1 = nullptr;
+  data::TADOConnection* ADOConnection1 = nullptr;
+  data::TADOTable* ADOTable1 = nullptr;
+  data::TField* ADOTable1id = nullptr;
+  data::TField* ADOTable1number = nullptr;
+  data::TField* ADOTable1name = nullptr;
+  data::TField* ADOTable1password = nullptr;
+  data::TField* ADOTable1languages = nullptr;
+  data::TField* ADOTable1control = nullptr;
+  data::TDataSource* DataSource1 = nullptr;
 };
 
 // The main window, set while it exists.
 extern TForm1* Form1;
+
+}  // namespace userdesk::ui

@@ -4,6 +4,8 @@
 
 namespace userdesk::ui {
 
+using namespace data;
+
 namespace {
 
 struct Token {

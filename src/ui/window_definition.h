@@ -43,10 +43,10 @@ struct ComponentDefinition {
 };
 
 // Reads the text of a window definition; its one top-level entry is the window. Throws
-// userdesk::Exception naming the line of the first syntax error.
+// data::Exception naming the line of the first syntax error.
 ComponentDefinition parseWindowDefinition(QStringView text);
 
-// Raises the userdesk::Exception of an error in a window definition:
+// Raises the data::Exception of an error in a window definition:
 // "Window definition, line <line>: <what>", what in UTF-8.
 [[noreturn]] void raiseDefinitionError(int line, const QByteArray& what);
 

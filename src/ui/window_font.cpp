@@ -8,6 +8,8 @@
 
 namespace userdesk::ui {
 
+using namespace data;
+
 QString substituteFace(const QString& face) {
   if (face == u"MS Sans Serif") return QStringLiteral("DejaVu Sans");
   return face;

@@ -10,6 +10,9 @@
 #include "support/locale_guard.h"
 
 namespace userdesk::app {
+
+using namespace data;
+
 namespace {
 
 Text bytes(const std::string& s) {
@@ -124,4 +127,5 @@ TEST(CodeLocation, AddressInThisProgram) {
 }
 
 }  // namespace
+
 }  // namespace userdesk::app

@@ -11,6 +11,10 @@
 #include <memory>
 #include <optional>
 
+namespace userdesk::app {
+
+using namespace data;
+
 namespace {
 
 struct ShownBox {
@@ -50,7 +54,7 @@ class BoxWatcher {
 class ThrowingObject : public QObject {
  public:
   bool event(QEvent* event) override {
-    if (event->type() == QEvent::User) throw userdesk::Exception("Posted event failed");
+    if (event->type() == QEvent::User) throw Exception("Posted event failed");
     if (event->type() == QEvent::User + 1) ++handled;
     return QObject::event(event);
   }
@@ -59,7 +63,7 @@ class ThrowingObject : public QObject {
 
 class FailingForm : public QWidget {
  public:
-  FailingForm() { throw userdesk::EResNotFound("TFAILINGFORM"); }
+  FailingForm() { throw EResNotFound("TFAILINGFORM"); }
 };
 
 FailingForm* failingForm = nullptr;
@@ -80,18 +84,17 @@ class TestApplication : public QObject {
     QTest::addColumn<QString>("text");
 
     QTest::newRow("standard error gets a period")
-        << std::make_exception_ptr(
-               userdesk::Exception("ADOTable1: Cannot modify a read-only dataset"))
+        << std::make_exception_ptr(Exception("ADOTable1: Cannot modify a read-only dataset"))
         << true << "Velmora+ADO+MyOledb"
         << "ADOTable1: Cannot modify a read-only dataset.";
     QTest::newRow("empty message")
-        << std::make_exception_ptr(userdesk::Exception("")) << true << "Velmora+ADO+MyOledb"
+        << std::make_exception_ptr(Exception("")) << true << "Velmora+ADO+MyOledb"
         << "";
     QTest::newRow("markup shows literally")
-        << std::make_exception_ptr(userdesk::Exception("Access denied for user <b>x</b>&lt;"))
-        << true << "Velmora+ADO+MyOledb"
+        << std::make_exception_ptr(Exception("Access denied for user <b>x</b>&lt;")) << true
+        << "Velmora+ADO+MyOledb"
         << "Access denied for user <b>x</b>&lt;.";
-    QTest::newRow("abort is silent") << std::make_exception_ptr(userdesk::EAbort()) << false << ""
+    QTest::newRow("abort is silent") << std::make_exception_ptr(EAbort()) << false << ""
                                      << "";
     QTest::newRow("other object: fatal box, empty message line")
         << std::make_exception_ptr(42) << true << "Application Error"
@@ -139,7 +142,7 @@ class TestApplication : public QObject {
 
   void dataComponentsReportThroughTheErrorBox() {
     BoxWatcher watcher;
-    userdesk::reportError(std::make_exception_ptr(userdesk::Exception("Access denied")), this);
+    data::reportError(std::make_exception_ptr(Exception("Access denied")), this);
     const std::optional<ShownBox>& box = watcher.box();
     QVERIFY(box.has_value());
     QCOMPARE(box->caption, QStringLiteral("Velmora+ADO+MyOledb"));
@@ -165,7 +168,7 @@ class TestApplication : public QObject {
       QTest::keyClicks(dialog->focusWidget(), QStringLiteral("pw"));
       QTest::keyClick(dialog->focusWidget(), key);
     });
-    const std::optional<userdesk::LoginCredentials> credentials = userdesk::loginPrompt()(
+    const std::optional<LoginCredentials> credentials = data::loginPrompt()(
         QStringLiteral("ADOConnection1"), QStringLiteral("Data Source=test;User ID=root"));
     QCOMPARE(caption, QStringLiteral("Database Login"));
     QCOMPARE(credentials.has_value(), accepted);
@@ -177,7 +180,7 @@ class TestApplication : public QObject {
 
   void failedFormCreationResetsReference() {
     failingForm = reinterpret_cast<FailingForm*>(this);
-    QVERIFY_THROWS_EXCEPTION(userdesk::EResNotFound, Application->createForm(failingForm));
+    QVERIFY_THROWS_EXCEPTION(EResNotFound, Application->createForm(failingForm));
     QCOMPARE(failingForm, nullptr);
     QCOMPARE(Application->mainForm(), nullptr);
   }
@@ -199,8 +202,7 @@ class TestApplication : public QObject {
   // Last: the fatal report sets the exit code for good.
   void fatalReportShowsFatalBoxAndSetsExitCode1() {
     BoxWatcher watcher;
-    Application->fatalReport(
-        std::make_exception_ptr(userdesk::Exception("Error creating <i>object</i>")));
+    Application->fatalReport(std::make_exception_ptr(Exception("Error creating <i>object</i>")));
     const std::optional<ShownBox>& box = watcher.box();
     QVERIFY(box.has_value());
     QCOMPARE(box->caption, QStringLiteral("Application Error"));
@@ -212,10 +214,12 @@ class TestApplication : public QObject {
   }
 };
 
+}  // namespace userdesk::app
+
 int main(int argc, char* argv[]) {
   std::setlocale(LC_ALL, "C.UTF-8");
-  TApplication application(argc, argv);
-  TestApplication test;
+  userdesk::app::TApplication application(argc, argv);
+  userdesk::app::TestApplication test;
   return QTest::qExec(&test, argc, argv);
 }
 

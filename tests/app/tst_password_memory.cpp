@@ -21,6 +21,10 @@
 #include <random>
 #include <sstream>
 
+namespace userdesk::app {
+
+using namespace data;
+
 namespace {
 
 // The password of the test account, as long as the login dialog takes. Only its masked form is
@@ -128,7 +132,7 @@ bool createAccount(const Sentinel& sentinel) {
     try {
       std::string password;
       for (std::size_t i = 0; i < Sentinel::kLength; ++i) password += sentinel.at(i);
-      userdesk::test::SqlClient sql;
+      test::SqlClient sql;
       sql.exec(std::string("DROP USER IF EXISTS '") + kUser + "'@'localhost'");
       sql.exec(std::string("CREATE USER '") + kUser + "'@'localhost' IDENTIFIED BY '" + password +
                "'");
@@ -158,7 +162,7 @@ class TestPasswordMemory : public QObject {
   }
 
   void cleanupTestCase() {
-    userdesk::test::SqlClient sql;
+    test::SqlClient sql;
     sql.exec(std::string("DROP USER IF EXISTS '") + kUser + "'@'localhost'");
   }
 
@@ -188,10 +192,9 @@ class TestPasswordMemory : public QObject {
     QFETCH(Qt::Key, key);
     QFETCH(bool, connects);
     QFETCH(int, leftByTheClientLibrary);
-    userdesk::TADOConnection connection;
+    TADOConnection connection;
     connection.setObjectName(QStringLiteral("ADOConnection1"));
-    QString connectionString =
-        QString::fromStdString(userdesk::test::TestServer::connectionString());
+    QString connectionString = QString::fromStdString(test::TestServer::connectionString());
     connectionString.replace(u"User ID=root"_qs, u"User ID="_qs + user);
     connection.setConnectionString(connectionString);
     bool typed = false;
@@ -208,7 +211,7 @@ class TestPasswordMemory : public QObject {
     QString failure;
     try {
       connection.open();
-    } catch (const userdesk::Exception& error) {
+    } catch (const Exception& error) {
       failure = QString::fromUtf8(error.message());
     }
     QVERIFY(typed);
@@ -222,9 +225,11 @@ class TestPasswordMemory : public QObject {
   Sentinel sentinel_;
 };
 
+}  // namespace userdesk::app
+
 int main(int argc, char* argv[]) {
   userdesk::app::Platform platform(argc, argv);
-  TestPasswordMemory test;
+  userdesk::app::TestPasswordMemory test;
   const int result = QTest::qExec(&test, argc, argv);
   platform.end();
   return result;

@@ -4,7 +4,8 @@
 
 #include <optional>
 
-namespace userdesk {
+namespace userdesk::data {
+
 namespace {
 
 TEST(CallDataAccess, PassesTheResultThrough) {
@@ -35,4 +36,5 @@ TEST(CallDataAccess, LeavesTheProgramsOwnErrorsAlone) {
 }
 
 }  // namespace
-}  // namespace userdesk
+
+}  // namespace userdesk::data

@@ -4,11 +4,12 @@
 #include "data/field_data_link.h"
 #include "users_table_fixture.h"
 
-namespace userdesk {
+namespace userdesk::data {
+
 namespace {
 
 // A bound control that records every value it was told to show.
-struct ShownValues : TFieldControl {
+struct ShownValues : FieldControl {
   ShownValues(const TField& shownField, TDataSource& source) : field(shownField), link(*this) {
     link.setDataSource(&source);
     link.setFieldName(shownField.fieldName());
@@ -17,7 +18,7 @@ struct ShownValues : TFieldControl {
   void writeField() override {}
 
   const TField& field;
-  TFieldDataLink link;
+  FieldDataLink link;
   std::vector<Text> shown;
 };
 
@@ -473,7 +474,7 @@ TEST_F(DatasetStateTest, AutoEditOfTheDataSource) {
 }
 
 // Records what a bound control is told, in order.
-class RecordingLink : public TDataLink {
+class RecordingLink : public DataLink {
  public:
   std::vector<std::string> events;
   std::function<void()> onUpdateData;
@@ -569,4 +570,5 @@ TEST_F(DatasetStateTest, BuffersAreHeldOnlyForTheRowsShown) {
 }
 
 }  // namespace
-}  // namespace userdesk
+
+}  // namespace userdesk::data

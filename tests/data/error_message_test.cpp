@@ -7,7 +7,8 @@
 
 #include "support/locale_guard.h"
 
-namespace userdesk {
+namespace userdesk::data {
+
 namespace {
 
 Text bytes(const std::string& s) {
@@ -64,4 +65,5 @@ TEST(Exceptions, MessagesAndKinds) {
 }
 
 }  // namespace
-}  // namespace userdesk
+
+}  // namespace userdesk::data

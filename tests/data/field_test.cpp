@@ -2,7 +2,8 @@
 #include "data/field_data_link.h"
 #include "users_table_fixture.h"
 
-namespace userdesk {
+namespace userdesk::data {
+
 namespace {
 
 class FieldTest : public UsersTableTest {
@@ -143,11 +144,11 @@ TEST_F(FieldTest, ValueTheCodePageCannotShowIsNeverWrittenBack) {
   const std::string refused =
       "Field '姓名' holds characters that the character set ANSI_X3.4-1968 cannot show; it "
       "cannot be changed here";
-  struct : TFieldControl {
+  struct : FieldControl {
     void showField() override {}
     void writeField() override {}
   } control;
-  TFieldDataLink nameLink(control);
+  FieldDataLink nameLink(control);
   nameLink.setDataSource(&source);
   nameLink.setFieldName(QStringLiteral("name"));
   EXPECT_EQ(errorOf([&] { nameLink.edit(); }), refused);  // before any input is taken
@@ -175,4 +176,5 @@ TEST_F(FieldTest, ValueTheCodePageCannotShowIsNeverWrittenBack) {
 }
 
 }  // namespace
-}  // namespace userdesk
+
+}  // namespace userdesk::data

@@ -1,6 +1,7 @@
 #include "users_table_fixture.h"
 
-namespace userdesk {
+namespace userdesk::data {
+
 namespace {
 
 using namespace std::string_literals;
@@ -144,4 +145,5 @@ TEST_F(HostileValuesTest, InvalidUtf8FromAnotherClientIsShownAndSurvivesAnEditOf
 }
 
 }  // namespace
-}  // namespace userdesk
+
+}  // namespace userdesk::data

@@ -6,7 +6,8 @@
 #include "data/db_errors.h"
 #include "users_table_fixture.h"
 
-namespace userdesk {
+namespace userdesk::data {
+
 namespace {
 
 constexpr int kRows = 5000;
@@ -157,4 +158,5 @@ TEST_F(LargeTableReadTest, RefreshKeepsTheCurrentRowAndShowsOtherClientsChanges)
 }
 
 }  // namespace
-}  // namespace userdesk
+
+}  // namespace userdesk::data

@@ -7,7 +7,8 @@
 
 #include "support/locale_guard.h"
 
-namespace userdesk {
+namespace userdesk::data {
+
 namespace {
 
 using test::LocaleGuard;
@@ -161,4 +162,5 @@ TEST(TextCodec, LastCharacterStart) {
 }
 
 }  // namespace
-}  // namespace userdesk
+
+}  // namespace userdesk::data

@@ -4,10 +4,11 @@
 #include "data/mysql/recordset.h"
 #include "users_table_fixture.h"
 
+namespace userdesk::data {
+
 // What the table does when the server's side changes under it: rights taken away after a
 // write, columns reordered, dropped or retyped by another client.
 
-namespace userdesk {
 namespace {
 
 class UsersTableChangesTest : public UsersTableTest {
@@ -99,4 +100,5 @@ TEST_F(UsersTableChangesTest, ColumnOfATypeThatCannotBeClassifiedIsLeftOut) {
 }
 
 }  // namespace
-}  // namespace userdesk
+
+}  // namespace userdesk::data

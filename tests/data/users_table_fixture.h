@@ -17,7 +17,7 @@
 #include "support/sql_client.h"
 #include "support/users_schema.h"
 
-namespace userdesk {
+namespace userdesk::data {
 
 using test::errorOf;
 
@@ -134,4 +134,4 @@ class UsersTableTest : public ::testing::Test {
   }
 };
 
-}  // namespace userdesk
+}  // namespace userdesk::data

@@ -2,7 +2,8 @@
 #include "support/users_schema.h"
 #include "users_table_fixture.h"
 
-namespace userdesk {
+namespace userdesk::data {
+
 namespace {
 
 class UsersTableOpenTest : public UsersTableTest {
@@ -104,7 +105,7 @@ TEST_F(UsersTableOpenTest, ColumnsAreCheckedAgainstTheFields) {
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.name);
     db.sql().exec("DROP TABLE IF EXISTS users");
-    db.sql().exec(userdesk::test::usersTableDdl());
+    db.sql().exec(test::usersTableDdl());
     db.sql().exec("INSERT INTO users (number, name) VALUES ('A1', 'x')");
     db.sql().exec(c.alteration);
     table.close();
@@ -138,4 +139,5 @@ TEST_F(UsersTableOpenTest, DestroyingTheFirstFieldClosesWithoutWriting) {
 }
 
 }  // namespace
-}  // namespace userdesk
+
+}  // namespace userdesk::data

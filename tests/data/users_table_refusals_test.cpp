@@ -6,7 +6,8 @@
 #include "data/mysql/connection.h"
 #include "users_table_fixture.h"
 
-namespace userdesk {
+namespace userdesk::data {
+
 namespace {
 
 // A write the server refuses: the row keeps the user's values in edit or insert state, nothing of
@@ -184,4 +185,5 @@ TEST_F(UsersTableLockTest, LockWaitTimeoutKeepsTheEdit) {
 }
 
 }  // namespace
-}  // namespace userdesk
+
+}  // namespace userdesk::data

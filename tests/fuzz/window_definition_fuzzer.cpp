@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   try {
     userdesk::ui::parseWindowDefinition(text);
-  } catch (const userdesk::Exception& error) {
+  } catch (const userdesk::data::Exception& error) {
     if (!error.message().startsWith("Window definition, line ")) std::abort();
   }
   return 0;

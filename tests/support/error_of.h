@@ -11,7 +11,7 @@ template <class Action>
 std::string errorOf(Action&& action) {
   try {
     action();
-  } catch (const Exception& error) {
+  } catch (const data::Exception& error) {
     return error.message().toStdString();
   }
   return "(no error)";

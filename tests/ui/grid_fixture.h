@@ -24,9 +24,7 @@ class GridFixture {
 
   explicit GridFixture(ScratchDatabase& database) : database_(database) {}
 
-  static void createTable(ScratchDatabase& database) {
-    database.sql().exec(userdesk::test::usersTableDdl());
-  }
+  static void createTable(ScratchDatabase& database) { database.sql().exec(usersTableDdl()); }
 
   // Seeds the table and opens the window; false (with the reason logged) when it failed.
   bool open(int rows = kRows) {
@@ -52,9 +50,9 @@ class GridFixture {
     return QApplication::focusWidget() == &grid();
   }
 
-  TForm1& window() { return *window_->window; }
-  TDBGrid& grid() { return *window().DBGrid1; }
-  TADOTable& table() { return *window().ADOTable1; }
+  ui::TForm1& window() { return *window_->window; }
+  ui::TDBGrid& grid() { return *window().DBGrid1; }
+  data::TADOTable& table() { return *window().ADOTable1; }
   QStringList& errors() { return window_->errors; }
   SqlClient& sql() { return database_.sql(); }
 

@@ -27,21 +27,23 @@ class MainWindowFixture {
   explicit MainWindowFixture(const QString& connectionString, const char* locale = "C.UTF-8")
       : locale_(locale) {
     qputenv("USERDESK_CONNECTION_STRING", connectionString.toUtf8());
-    setLoginPrompt([](const QString&, const QString&) { return LoginCredentials{"root", {}}; });
-    setErrorReporter([this](const std::exception_ptr& error, QObject*) {
+    data::setLoginPrompt([](const QString&, const QString&) {
+      return data::LoginCredentials{"root", {}};
+    });
+    data::setErrorReporter([this](const std::exception_ptr& error, QObject*) {
       try {
         std::rethrow_exception(error);
-      } catch (const Exception& e) {
+      } catch (const data::Exception& e) {
         errors.append(QString::fromUtf8(e.message()));
       }
     });
-    window = std::make_unique<TForm1>();
+    window = std::make_unique<ui::TForm1>();
   }
 
   ~MainWindowFixture() {
     window.reset();
-    setLoginPrompt({});
-    setErrorReporter({});
+    data::setLoginPrompt({});
+    data::setErrorReporter({});
     qunsetenv("USERDESK_CONNECTION_STRING");
   }
 
@@ -54,7 +56,7 @@ class MainWindowFixture {
 
  public:
   QStringList errors;
-  std::unique_ptr<TForm1> window;
+  std::unique_ptr<ui::TForm1> window;
 };
 
 }  // namespace userdesk::test

@@ -11,9 +11,12 @@
 #include "ui/db_navigator.h"
 #include "ui/nav_button.h"
 
-using userdesk::test::MainWindowFixture;
-using userdesk::test::ScratchDatabase;
-using userdesk::ui::NavigateButton;
+namespace userdesk::ui {
+
+using namespace data;
+
+using test::MainWindowFixture;
+using test::ScratchDatabase;
 
 namespace {
 
@@ -22,7 +25,7 @@ constexpr int kNeverDelay = 3'600'000;
 constexpr int kNeverInterval = 7'200'000;
 
 // One expiry of a button's repetition timer, delivered as the event loop would deliver it.
-void expire(const TNavButton& button) {
+void expire(const NavButton& button) {
   QVERIFY(button.repeatTimer().isActive());
   QTimerEvent event(button.repeatTimer().timerId());
   QCoreApplication::sendEvent(const_cast<QTimer*>(&button.repeatTimer()), &event);
@@ -40,7 +43,7 @@ class TestDBNavigator : public QObject {
  private slots:
   void initTestCase() {
     database_ = std::make_unique<ScratchDatabase>("userdesk_ui_navigator");
-    database_->sql().exec(userdesk::test::usersTableDdl());
+    database_->sql().exec(test::usersTableDdl());
     for (const char* event : {"INSERT", "UPDATE"})
       database_->sql().exec(std::string("CREATE TRIGGER users_refuse_") + event + " BEFORE " +
                             event +
@@ -121,7 +124,7 @@ class TestDBNavigator : public QObject {
       } else if (operation == u"close") {
         table().close();
       } else {
-        TNavButton* button = navigator().findChild<TNavButton*>(operation);
+        NavButton* button = navigator().findChild<NavButton*>(operation);
         QVERIFY2(button && button->isEnabled(), qPrintable(operation));
         QTest::mouseClick(button, Qt::LeftButton);
       }
@@ -129,14 +132,14 @@ class TestDBNavigator : public QObject {
     QCoreApplication::processEvents();
     QVERIFY2(fixture_->errors.isEmpty(), qPrintable(fixture_->errors.join(u'\n')));
     QStringList actual;
-    for (const TNavButton* button : navigator().findChildren<TNavButton*>()) {
+    for (const NavButton* button : navigator().findChildren<NavButton*>()) {
       if (button->isEnabled()) actual.append(button->objectName());
     }
     QCOMPARE(actual, enabled);
   }
 
   void priorAndNextRepeatAfterADelayThenFaster() {
-    for (const TNavButton* button : navigator().findChildren<TNavButton*>()) {
+    for (const NavButton* button : navigator().findChildren<NavButton*>()) {
       const bool repeats =
           button->kind() == NavigateButton::nbPrior || button->kind() == NavigateButton::nbNext;
       QCOMPARE(button->isRepeating(), repeats);
@@ -167,7 +170,7 @@ class TestDBNavigator : public QObject {
   void holdingNext() {
     QFETCH(QStringList, steps);
     QFETCH(int, recordNumber);
-    TNavButton& next = *navigator().button(NavigateButton::nbNext);
+    NavButton& next = *navigator().button(NavigateButton::nbNext);
     next.setRepeatTimes(kNeverDelay, kNeverInterval);
     QTest::mousePress(&next, Qt::LeftButton);
     QVERIFY(next.isDown());
@@ -196,7 +199,7 @@ class TestDBNavigator : public QObject {
   // The end of the table disables nbNext under the held pointer: the timer stops and the
   // release does nothing more.
   void holdingNextStopsAtTheEnd() {
-    TNavButton& next = *navigator().button(NavigateButton::nbNext);
+    NavButton& next = *navigator().button(NavigateButton::nbNext);
     next.setRepeatTimes(kNeverDelay, kNeverInterval);
     table().setRecNo(4);
     QTest::mousePress(&next, Qt::LeftButton);
@@ -218,7 +221,7 @@ class TestDBNavigator : public QObject {
 
   // A modal window that opens while nbNext is held ends the press: nothing repeats behind it.
   void modalWindowEndsTheHold() {
-    TNavButton& next = *navigator().button(NavigateButton::nbNext);
+    NavButton& next = *navigator().button(NavigateButton::nbNext);
     next.setRepeatTimes(kNeverDelay, kNeverInterval);
     QTest::mousePress(&next, Qt::LeftButton);
     QDialog box(&window());
@@ -234,7 +237,7 @@ class TestDBNavigator : public QObject {
 
   // Holding a button that does not repeat acts once, on the release.
   void otherButtonsActOncePerClick() {
-    TNavButton& last = *navigator().button(NavigateButton::nbLast);
+    NavButton& last = *navigator().button(NavigateButton::nbLast);
     QTest::mousePress(&last, Qt::LeftButton);
     QVERIFY(last.isDown());
     QVERIFY(!last.repeatTimer().isActive());
@@ -255,7 +258,7 @@ class TestDBNavigator : public QObject {
   void failingRepeatReportsOnce() {
     QFETCH(int, button);
     QFETCH(int, startRecord);
-    TNavButton& held = *navigator().button(NavigateButton(button));
+    NavButton& held = *navigator().button(NavigateButton(button));
     held.setRepeatTimes(kNeverDelay, kNeverInterval);
     table().setRecNo(startRecord);
     table().edit();
@@ -274,7 +277,7 @@ class TestDBNavigator : public QObject {
     QTest::mouseRelease(&held, Qt::LeftButton);
     QCoreApplication::processEvents();
     QCOMPARE(fixture_->errors, QStringList{u"The name is refused"_qs});
-    QCOMPARE(table().state(), userdesk::DataSetState::Edit);
+    QCOMPARE(table().state(), DataSetState::Edit);
     QCOMPARE(table().recNo(), startRecord);
     QCOMPARE(table().findField(u"name"_qs)->asText(), QByteArray("refused"));
     // The navigator stays usable: cancel, then a click moves.
@@ -288,19 +291,19 @@ class TestDBNavigator : public QObject {
   // Any button whose action fails reports once and stays usable; the table keeps its state.
   void failingClickReportsOnce_data() {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<userdesk::DataSetState>("state");
-    QTest::newRow("nbPost") << u"nbPost"_qs << userdesk::DataSetState::Edit;
-    QTest::newRow("nbLast") << u"nbLast"_qs << userdesk::DataSetState::Edit;
-    QTest::newRow("nbRefresh") << u"nbRefresh"_qs << userdesk::DataSetState::Edit;
-    QTest::newRow("nbInsert") << u"nbInsert"_qs << userdesk::DataSetState::Edit;
+    QTest::addColumn<DataSetState>("state");
+    QTest::newRow("nbPost") << u"nbPost"_qs << DataSetState::Edit;
+    QTest::newRow("nbLast") << u"nbLast"_qs << DataSetState::Edit;
+    QTest::newRow("nbRefresh") << u"nbRefresh"_qs << DataSetState::Edit;
+    QTest::newRow("nbInsert") << u"nbInsert"_qs << DataSetState::Edit;
   }
 
   void failingClickReportsOnce() {
     QFETCH(QString, button);
-    QFETCH(userdesk::DataSetState, state);
+    QFETCH(DataSetState, state);
     table().edit();
     table().findField(u"name"_qs)->setAsText("refused");
-    TNavButton* clicked = navigator().findChild<TNavButton*>(button);
+    NavButton* clicked = navigator().findChild<NavButton*>(button);
     QTest::mouseClick(clicked, Qt::LeftButton);
     QVERIFY(!clicked->isDown());
     QCoreApplication::processEvents();
@@ -323,12 +326,12 @@ class TestDBNavigator : public QObject {
     window().show();
     QVERIFY(QTest::qWaitForWindowActive(&window()));
     window().DBEdit2->setFocus(Qt::MouseFocusReason);
-    TNavButton& first = *navigator().button(NavigateButton::nbFirst);
+    NavButton& first = *navigator().button(NavigateButton::nbFirst);
     QVERIFY(!first.isEnabled());
     QTest::mouseClick(&first, Qt::LeftButton);
     QCOMPARE(QApplication::focusWidget(), window().DBEdit2);
     QCOMPARE(table().recNo(), 1);
-    TNavButton& next = *navigator().button(NavigateButton::nbNext);
+    NavButton& next = *navigator().button(NavigateButton::nbNext);
     next.setRepeatTimes(kNeverDelay, kNeverInterval);
     QTest::mousePress(&next, Qt::LeftButton);
     expire(next);
@@ -337,17 +340,19 @@ class TestDBNavigator : public QObject {
     QCOMPARE(QApplication::focusWidget(), window().DBEdit2);
     QTest::mouseClick(navigator().button(NavigateButton::nbEdit), Qt::LeftButton);
     QCOMPARE(QApplication::focusWidget(), window().DBEdit2);
-    QCOMPARE(table().state(), userdesk::DataSetState::Edit);
+    QCOMPARE(table().state(), DataSetState::Edit);
   }
 
  private:
   TForm1& window() { return *fixture_->window; }
-  userdesk::TADOTable& table() { return *window().ADOTable1; }
+  TADOTable& table() { return *window().ADOTable1; }
   TDBNavigator& navigator() { return *window().DBNavigator1; }
 
   std::unique_ptr<ScratchDatabase> database_;
   std::unique_ptr<MainWindowFixture> fixture_;
 };
 
-QTEST_MAIN(TestDBNavigator)
+}  // namespace userdesk::ui
+
+QTEST_MAIN(userdesk::ui::TestDBNavigator)
 #include "tst_db_navigator.moc"

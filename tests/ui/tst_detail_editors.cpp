@@ -19,11 +19,13 @@
 #include "ui/group_button.h"
 #include "ui/nav_button.h"
 
-using userdesk::DataSetState;
-using userdesk::test::MainWindowFixture;
-using userdesk::test::ScratchDatabase;
-using userdesk::test::SqlValue;
-using userdesk::ui::NavigateButton;
+namespace userdesk::ui {
+
+using namespace data;
+
+using test::MainWindowFixture;
+using test::ScratchDatabase;
+using test::SqlValue;
 
 namespace {
 
@@ -57,7 +59,7 @@ class TestDetailEditors : public QObject {
  private slots:
   void initTestCase() {
     database_ = std::make_unique<ScratchDatabase>("userdesk_ui_editors");
-    database_->sql().exec(userdesk::test::usersTableDdl());
+    database_->sql().exec(test::usersTableDdl());
   }
 
   void cleanupTestCase() { database_.reset(); }
@@ -103,7 +105,7 @@ class TestDetailEditors : public QObject {
     if (finish == u"tab") {
       QTest::keyClick(control, Qt::Key_Tab);
       QVERIFY(!control->hasFocus());
-      QCOMPARE(control->field()->displayText(), userdesk::toText(text));
+      QCOMPARE(control->field()->displayText(), toText(text));
       click(NavigateButton::nbPost);
     } else {
       click(finish == u"post" ? NavigateButton::nbPost : NavigateButton::nbNext);
@@ -264,7 +266,7 @@ class TestDetailEditors : public QObject {
 
     click(NavigateButton::nbPost);
     QCOMPARE(database_->sql().rows("SELECT number, languages, control FROM users WHERE id = 1"),
-             (std::vector<userdesk::test::SqlRow>{{"A1", "1", "1"}}));
+             (std::vector<test::SqlRow>{{"A1", "1", "1"}}));
   }
 
   // The language choice and the check box write on leaving them and on the table's request.
@@ -274,14 +276,14 @@ class TestDetailEditors : public QObject {
     QTest::keyClick(languages->buttons()[1], Qt::Key_Left);  // to the other button: still inside
     QCOMPARE(languages->itemIndex(), 0);
     QTest::mouseClick(languages->buttons()[1], Qt::LeftButton);
-    QCOMPARE(window().ADOTable1languages->displayText(), userdesk::Text("1"));
+    QCOMPARE(window().ADOTable1languages->displayText(), Text("1"));
     focus(window().DBEdit1);  // leaving the group writes
-    QCOMPARE(window().ADOTable1languages->displayText(), userdesk::Text("0"));
+    QCOMPARE(window().ADOTable1languages->displayText(), Text("0"));
     TDBCheckBox* travel = window().DBCheckBox1;
     QTest::mouseClick(travel, Qt::LeftButton, {}, QPoint(6, travel->height() / 2));  // the box
     click(NavigateButton::nbPost);
     QCOMPARE(database_->sql().rows("SELECT languages, control FROM users WHERE id = 1"),
-             (std::vector<userdesk::test::SqlRow>{{"0", "0"}}));
+             (std::vector<test::SqlRow>{{"0", "0"}}));
   }
 
   // Typing into an edit on an empty table starts a new row.
@@ -295,7 +297,7 @@ class TestDetailEditors : public QObject {
     QCOMPARE(name->text(), u"Zoë"_qs);
     click(NavigateButton::nbPost);
     QCOMPARE(database_->sql().rows("SELECT number, name, control FROM users"),
-             (std::vector<userdesk::test::SqlRow>{{std::nullopt, "Zoë", std::nullopt}}));
+             (std::vector<test::SqlRow>{{std::nullopt, "Zoë", std::nullopt}}));
   }
 
   // An input method's first keystroke and its commit, in browse state, start the edit.
@@ -403,7 +405,7 @@ class TestDetailEditors : public QObject {
     type(languages, u"0"_qs);
     QTest::mouseClick(window().DBEdit1, Qt::LeftButton);
     QVERIFY(window().DBEdit1->hasFocus());
-    QCOMPARE(window().ADOTable1languages->displayText(), userdesk::Text("0"));
+    QCOMPARE(window().ADOTable1languages->displayText(), Text("0"));
   }
 
   // The binding's own write leaves the edit as it is (caret, undo); a change made elsewhere
@@ -415,7 +417,7 @@ class TestDetailEditors : public QObject {
     type(name, u"ab"_qs);
     name->setCursorPosition(2);
     table().updateRecord();
-    QCOMPARE(window().ADOTable1name->displayText(), userdesk::toText(u"王小明ab"_qs));
+    QCOMPARE(window().ADOTable1name->displayText(), toText(u"王小明ab"_qs));
     QCOMPARE(name->cursorPosition(), 2);
     QVERIFY(name->isUndoAvailable());
     window().ADOTable1name->setAsText("elsewhere");
@@ -485,7 +487,7 @@ class TestDetailEditors : public QObject {
 
  private:
   TForm1& window() { return *fixture_->window; }
-  userdesk::TADOTable& table() { return *fixture_->window->ADOTable1; }
+  TADOTable& table() { return *fixture_->window->ADOTable1; }
 
   void openWindow(const char* locale = "C.UTF-8") {
     fixture_.reset();
@@ -530,6 +532,8 @@ class TestDetailEditors : public QObject {
   std::unique_ptr<MainWindowFixture> fixture_;
 };
 
-USERDESK_TEST_MAIN(TestDetailEditors)
+}  // namespace userdesk::ui
+
+USERDESK_TEST_MAIN(userdesk::ui::TestDetailEditors)
 
 #include "tst_detail_editors.moc"

@@ -13,14 +13,16 @@
 #include "ui/loadable.h"
 #include "ui/window_definition.h"
 
-using userdesk::ui::ComponentRegistry;
+namespace userdesk::ui {
+
+using namespace data;
 
 namespace {
 
 QStringList loadedSteps;
 
 // A non-visual component that notes its loaded step.
-class TRecordingComponent : public userdesk::TComponent {
+class TRecordingComponent : public TComponent {
   Q_OBJECT
 
  public:
@@ -29,7 +31,7 @@ class TRecordingComponent : public userdesk::TComponent {
 
 // A control that notes its loaded step, whether its parent was set before its settings and
 // whether its reference was connected before any loaded step.
-class TRecordingControl : public QWidget, public userdesk::ui::Loadable {
+class TRecordingControl : public QWidget, public Loadable {
   Q_OBJECT
   Q_PROPERTY(QByteArray Caption READ caption WRITE setCaption)
   Q_PROPERTY(TRecordingComponent* Source READ source WRITE setSource)
@@ -76,7 +78,7 @@ ComponentRegistry recordingRegistry() {
 }
 
 QString errorOf(const std::function<void()>& action) {
-  return QString::fromStdString(userdesk::test::errorOf(action));
+  return QString::fromStdString(test::errorOf(action));
 }
 
 }  // namespace
@@ -92,8 +94,7 @@ class TestFormLoader : public QObject {
   // and each container after what it contains.
   void loadsInOrder() {
     TForm window;
-    userdesk::ui::loadWindowDefinition(window, userdesk::ui::parseWindowDefinition(kDefinition),
-                                       recordingRegistry());
+    loadWindowDefinition(window, parseWindowDefinition(kDefinition), recordingRegistry());
     QCOMPARE(loadedSteps,
              (QStringList{u"First+source"_qs, u"Inner+source"_qs, u"Box"_qs, u"Data"_qs}));
     auto* first = window.findChild<TRecordingControl*>(QStringLiteral("First"));
@@ -111,13 +112,12 @@ class TestFormLoader : public QObject {
 
   void missingDefinition() {
     TForm window;
-    QCOMPARE(
-        errorOf([&] { userdesk::ui::loadWindowDefinition(window, QStringLiteral("TNoSuchForm")); }),
-        u"Resource TNoSuchForm not found"_qs);
+    QCOMPARE(errorOf([&] { loadWindowDefinition(window, QStringLiteral("TNoSuchForm")); }),
+             u"Resource TNoSuchForm not found"_qs);
     try {
-      userdesk::ui::loadWindowDefinition(window, QStringLiteral("TNoSuchForm"));
+      loadWindowDefinition(window, QStringLiteral("TNoSuchForm"));
       QFAIL("no error");
-    } catch (const userdesk::EResNotFound&) {
+    } catch (const EResNotFound&) {
     }
   }
 
@@ -127,14 +127,14 @@ class TestFormLoader : public QObject {
     qputenv("USERDESK_CONNECTION_STRING", configured);
     const auto unset = qScopeGuard([] { qunsetenv("USERDESK_CONNECTION_STRING"); });
     ComponentRegistry registry = recordingRegistry();
-    registry.registerClass<userdesk::TADOConnection>(QStringLiteral("TADOConnection"));
+    registry.registerClass<TADOConnection>(QStringLiteral("TADOConnection"));
     TForm window;
-    userdesk::ui::loadWindowDefinition(
+    loadWindowDefinition(
         window,
-        userdesk::ui::parseWindowDefinition(
+        parseWindowDefinition(
             u"W: TForm {\n  Db: TADOConnection { ConnectionString = \"Data Source=stored\" }\n}"),
         registry);
-    auto* connection = window.findChild<userdesk::TADOConnection*>(QStringLiteral("Db"));
+    auto* connection = window.findChild<TADOConnection*>(QStringLiteral("Db"));
     QVERIFY(connection);
     QCOMPARE(connection->connectionString(), QString::fromUtf8(configured));
   }
@@ -172,8 +172,7 @@ class TestFormLoader : public QObject {
     QFETCH(QString, message);
     TForm window;
     QCOMPARE(errorOf([&] {
-               userdesk::ui::loadWindowDefinition(
-                   window, userdesk::ui::parseWindowDefinition(definition), recordingRegistry());
+               loadWindowDefinition(window, parseWindowDefinition(definition), recordingRegistry());
              }),
              message);
   }
@@ -190,20 +189,20 @@ class TestFormLoader : public QObject {
 
   void deepNestingIsRefused() {
     QFETCH(QString, definition);
-    QCOMPARE(errorOf([&] { userdesk::ui::parseWindowDefinition(definition); }),
+    QCOMPARE(errorOf([&] { parseWindowDefinition(definition); }),
              u"Window definition, line 1: nested more than 64 levels deep"_qs);
   }
 
   void nestingWithinTheBoundParses() {
-    const auto window = userdesk::ui::parseWindowDefinition(u"W: T { A = "_qs + QString(63, u'[') +
-                                                            QString(63, u']') + u" }"_qs);
+    const auto window =
+        parseWindowDefinition(u"W: T { A = "_qs + QString(63, u'[') + QString(63, u']') + u" }"_qs);
     QCOMPARE(window.settings.size(), size_t(1));
   }
 
   void valuesParse() {
-    const auto window = userdesk::ui::parseWindowDefinition(
+    const auto window = parseWindowDefinition(
         u"W: T { A = -11, B = \"q\\\"uote\\\\\", C = [1, x], D = { E = [] F = \"\" } }"_qs);
-    using Kind = userdesk::ui::DefinitionValue::Kind;
+    using Kind = DefinitionValue::Kind;
     QCOMPARE(window.settings.size(), size_t(4));
     QCOMPARE(window.settings[0].value.number, -11);
     QCOMPARE(window.settings[1].value.text, u"q\"uote\\"_qs);
@@ -214,5 +213,7 @@ class TestFormLoader : public QObject {
   }
 };
 
-QTEST_MAIN(TestFormLoader)
+}  // namespace userdesk::ui
+
+QTEST_MAIN(userdesk::ui::TestFormLoader)
 #include "tst_form_loader.moc"

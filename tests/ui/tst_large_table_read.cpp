@@ -18,11 +18,13 @@
 #include "ui/read_progress.h"
 #include "ui/unit1.h"
 
-using userdesk::DataSetState;
-using userdesk::TADOTable;
-using userdesk::test::GridFixture;
-using userdesk::test::MainWindowFixture;
-using userdesk::test::ScratchDatabase;
+namespace userdesk::ui {
+
+using namespace data;
+
+using test::GridFixture;
+using test::MainWindowFixture;
+using test::ScratchDatabase;
 
 namespace {
 
@@ -34,7 +36,11 @@ using Action = std::function<void(TADOTable&, TDBGrid&)>;
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Action)
+}  // namespace userdesk::ui
+
+Q_DECLARE_METATYPE(userdesk::ui::Action)
+
+namespace userdesk::ui {
 
 // The main window on a table large enough that its rows are still arriving when the window is
 // shown: each slice of the read is as small as the layer allows, and progress shows at once.
@@ -53,12 +59,12 @@ class TestLargeTableRead : public QObject {
         std::to_string(kRows));
     database_->sql().exec("ANALYZE TABLE users");
     TADOTable::setReadSlice(std::chrono::nanoseconds(0));
-    TReadProgress::setShowDelay(0);
+    ReadProgress::setShowDelay(0);
   }
 
   void cleanupTestCase() {
     TADOTable::setReadSlice(TADOTable::kDefaultReadSlice);
-    TReadProgress::setShowDelay(500);
+    ReadProgress::setShowDelay(500);
     database_.reset();
   }
 
@@ -67,7 +73,7 @@ class TestLargeTableRead : public QObject {
     progressWhileWaiting_.clear();
     pressEscOnWait_ = false;
     // Every wait of an operation goes through the program's own wait, seen from here.
-    userdesk::setReadWait([this](TADOTable& table) {
+    setReadWait([this](TADOTable& table) {
       ++waits_;
       if (progress()->isVisible()) progressWhileWaiting_ = progress()->text();
       if (pressEscOnWait_) {
@@ -75,7 +81,7 @@ class TestLargeTableRead : public QObject {
         QCoreApplication::postEvent(
             &grid(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
       }
-      return userdesk::ui::waitForRowsWithEvents(table);
+      return waitForRowsWithEvents(table);
     });
     window_ =
         std::make_unique<MainWindowFixture>(QString::fromStdString(database_->connectionString()));
@@ -88,7 +94,7 @@ class TestLargeTableRead : public QObject {
 
   void cleanup() {
     window_.reset();
-    userdesk::setReadWait({});
+    setReadWait({});
   }
 
   // The grid shows the first rows while the rest arrive; the scroll bar's range grows with
@@ -225,5 +231,7 @@ class TestLargeTableRead : public QObject {
   bool pressEscOnWait_ = false;
 };
 
-USERDESK_TEST_MAIN(TestLargeTableRead)
+}  // namespace userdesk::ui
+
+USERDESK_TEST_MAIN(userdesk::ui::TestLargeTableRead)
 #include "tst_large_table_read.moc"

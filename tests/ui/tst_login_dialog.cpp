@@ -10,6 +10,10 @@
 
 #include <functional>
 
+namespace userdesk::ui {
+
+using namespace data;
+
 namespace {
 
 const QByteArray kDefaultConnectionString =
@@ -120,7 +124,7 @@ class TestLoginDialog : public QObject {
                  {reaches, 161},
                  {longName, 161}};
     for (const auto& c : cases) {
-      TLoginDialog dialog(userdesk::toText(c.name), kDefaultConnectionString);
+      TLoginDialog dialog(toText(c.name), kDefaultConnectionString);
       dialog.show();
       QVERIFY(QTest::qWaitForWindowExposed(&dialog));
       QCOMPARE(child<QLabel>(&dialog, "DatabaseName")->width(), c.expectedWidth);
@@ -236,7 +240,7 @@ class TestLoginDialog : public QObject {
       QTest::keyClicks(password, QStringLiteral("s3cret"));
       action(dialog);
     });
-    const std::optional<userdesk::LoginCredentials> credentials = dialog.execute();
+    const std::optional<LoginCredentials> credentials = dialog.execute();
     QCOMPARE(credentials.has_value(), accepted);
     if (accepted) {
       QCOMPARE(credentials->userName, QByteArray("root"));
@@ -260,5 +264,7 @@ class TestLoginDialog : public QObject {
   }
 };
 
-QTEST_MAIN(TestLoginDialog)
+}  // namespace userdesk::ui
+
+QTEST_MAIN(userdesk::ui::TestLoginDialog)
 #include "tst_login_dialog.moc"

@@ -12,8 +12,10 @@
 #include "ui/db_grid.h"
 #include "ui/db_radio_group.h"
 
-using userdesk::test::MainWindowFixture;
-using userdesk::test::ScratchDatabase;
+namespace userdesk::ui {
+
+using test::MainWindowFixture;
+using test::ScratchDatabase;
 
 namespace {
 
@@ -40,7 +42,7 @@ class TestMainWindowData : public QObject {
  private slots:
   void initTestCase() {
     database_ = std::make_unique<ScratchDatabase>("userdesk_ui_data");
-    database_->sql().exec(userdesk::test::usersTableDdl());
+    database_->sql().exec(test::usersTableDdl());
     database_->sql().exec(
         "INSERT INTO users VALUES (1, 'A1', '王小明', 'pw1', 1, 1), (2, 'A2', 'Bob', 'secret', 0, "
         "0), (3, 'A3', NULL, NULL, NULL, NULL), (4, 'A4', 'Eve', 'e', 2, 7)");
@@ -142,5 +144,7 @@ class TestMainWindowData : public QObject {
   std::unique_ptr<MainWindowFixture> fixture_;
 };
 
-QTEST_MAIN(TestMainWindowData)
+}  // namespace userdesk::ui
+
+QTEST_MAIN(userdesk::ui::TestMainWindowData)
 #include "tst_main_window_data.moc"

@@ -14,15 +14,17 @@
 #include "ui/label.h"
 #include "ui/nav_button.h"
 
-using userdesk::test::MainWindowFixture;
-using userdesk::test::ScratchDatabase;
+namespace userdesk::ui {
+
+using test::MainWindowFixture;
+using test::ScratchDatabase;
 
 namespace {
 
 // A control as the tests name it: its component name, or the text of a language button.
 QString nameOf(const QWidget* widget) {
   if (!widget) return QStringLiteral("(none)");
-  if (const auto* button = qobject_cast<const TGroupButton*>(widget)) return button->text();
+  if (const auto* button = qobject_cast<const GroupButton*>(widget)) return button->text();
   return widget->objectName();
 }
 
@@ -36,7 +38,7 @@ class TestMainWindowFocus : public QObject {
  private slots:
   void initTestCase() {
     database_ = std::make_unique<ScratchDatabase>("userdesk_ui_focus");
-    database_->sql().exec(userdesk::test::usersTableDdl());
+    database_->sql().exec(test::usersTableDdl());
     database_->sql().exec(
         "INSERT INTO users VALUES (1, 'A1', '王小明', 'pw1', 1, 1), (2, 'A2', 'Bob', 'pw2', NULL, "
         "0)");
@@ -139,7 +141,7 @@ class TestMainWindowFocus : public QObject {
 
   void arrowKeysInLanguageChoice() {
     QFETCH(int, key);
-    const QList<TGroupButton*> buttons = window().DBRadioGroup1->findChildren<TGroupButton*>();
+    const QList<GroupButton*> buttons = window().DBRadioGroup1->findChildren<GroupButton*>();
     QCOMPARE(window().DBRadioGroup1->itemIndex(), 0);
     buttons[0]->setFocus(Qt::TabFocusReason);
     QTest::keyClick(buttons[0], Qt::Key(key));
@@ -165,8 +167,7 @@ class TestMainWindowFocus : public QObject {
 
   void navigatorNeverTakesFocus() {
     window().DBEdit2->setFocus(Qt::MouseFocusReason);
-    QTest::mouseClick(window().DBNavigator1->button(userdesk::ui::NavigateButton::nbNext),
-                      Qt::LeftButton);
+    QTest::mouseClick(window().DBNavigator1->button(NavigateButton::nbNext), Qt::LeftButton);
     QCOMPARE(window().ADOTable1->recNo(), 2);
     QCOMPARE(nameOf(QApplication::focusWidget()), u"DBEdit2"_qs);
     QTest::keyClick(window().DBEdit2, Qt::Key_Tab);
@@ -198,5 +199,7 @@ class TestMainWindowFocus : public QObject {
   std::unique_ptr<MainWindowFixture> fixture_;
 };
 
-QTEST_MAIN(TestMainWindowFocus)
+}  // namespace userdesk::ui
+
+QTEST_MAIN(userdesk::ui::TestMainWindowFocus)
 #include "tst_main_window_focus.moc"

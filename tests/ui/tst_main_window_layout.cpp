@@ -15,8 +15,12 @@
 #include "ui/nav_button.h"
 #include "ui/scaling.h"
 
-using userdesk::test::kUnreachableConnectionString;
-using userdesk::test::MainWindowFixture;
+namespace userdesk::ui {
+
+using namespace data;
+
+using test::kUnreachableConnectionString;
+using test::MainWindowFixture;
 
 namespace {
 
@@ -41,7 +45,7 @@ QRect scaled(const QRect& stored, int textHeight) {
 QWidget* control(TForm1& window, const QString& name) {
   if (name.startsWith(u"RadioButton")) {
     const int index = name.back().digitValue();
-    return window.DBRadioGroup1->findChildren<TGroupButton*>().at(index);
+    return window.DBRadioGroup1->findChildren<GroupButton*>().at(index);
   }
   QWidget* widget = window.findChild<QWidget*>(name);
   if (!widget) qFatal("no control %s", qPrintable(name));
@@ -56,8 +60,7 @@ QRect expectedBounds(TForm1& window, const QString& name, const QRect& stored, S
     case Sizing::Stored:
       break;
     case Sizing::Caption: {
-      const QString caption =
-          userdesk::toQString(static_cast<TLabel*>(control(window, name))->caption());
+      const QString caption = toQString(static_cast<TLabel*>(control(window, name))->caption());
       bounds.setSize(QSize(metrics.horizontalAdvance(caption), textHeight));
       break;
     }
@@ -82,13 +85,17 @@ QRect expectedBounds(TForm1& window, const QString& name, const QRect& stored, S
 
 }  // namespace
 
-Q_DECLARE_METATYPE(Sizing)
+}  // namespace userdesk::ui
+
+Q_DECLARE_METATYPE(userdesk::ui::Sizing)
+
+namespace userdesk::ui {
 
 class TestMainWindowLayout : public QObject {
   Q_OBJECT
 
  private slots:
-  void cleanup() { userdesk::ui::overrideScreenPixelsPerInch(0); }
+  void cleanup() { overrideScreenPixelsPerInch(0); }
 
   void window() {
     MainWindowFixture fixture(kUnreachableConnectionString);
@@ -163,7 +170,7 @@ class TestMainWindowLayout : public QObject {
     QFETCH(QString, parent);
     QFETCH(QRect, stored);
     QFETCH(Sizing, sizing);
-    userdesk::ui::overrideScreenPixelsPerInch(pixelsPerInch);
+    overrideScreenPixelsPerInch(pixelsPerInch);
     MainWindowFixture fixture(kUnreachableConnectionString);
     TForm1& window = *fixture.window;
 
@@ -180,7 +187,7 @@ class TestMainWindowLayout : public QObject {
   }
 
   void scaledLayoutScrolls() {
-    userdesk::ui::overrideScreenPixelsPerInch(120);
+    overrideScreenPixelsPerInch(120);
     MainWindowFixture fixture(kUnreachableConnectionString);
     TForm1& window = *fixture.window;
     const int textHeight = QFontMetrics(window.font()).height();
@@ -283,13 +290,13 @@ class TestMainWindowLayout : public QObject {
     QFETCH(QStringList, columnTitles);
     MainWindowFixture fixture(kUnreachableConnectionString, locale.constData());
     TForm1& window = *fixture.window;
-    auto shown = [](const userdesk::Text& text) { return userdesk::toQString(text); };
+    auto shown = [](const Text& text) { return toQString(text); };
     QCOMPARE(window.windowTitle(), title);
     QCOMPARE((QStringList{shown(window.Label1->caption()), shown(window.Label2->caption()),
                           shown(window.Label3->caption())}),
              labels);
     QStringList buttons;
-    for (const TGroupButton* button : window.DBRadioGroup1->findChildren<TGroupButton*>())
+    for (const GroupButton* button : window.DBRadioGroup1->findChildren<GroupButton*>())
       buttons.append(button->text());
     QCOMPARE(buttons, radioButtons);
     QCOMPARE(
@@ -308,12 +315,14 @@ class TestMainWindowLayout : public QObject {
     QVERIFY(window.DBEdit1->text().isEmpty());
     QCOMPARE(window.DBRadioGroup1->itemIndex(), -1);
     QCOMPARE(window.DBCheckBox1->checkState(), Qt::Unchecked);
-    for (const TNavButton* button : window.DBNavigator1->findChildren<TNavButton*>())
+    for (const NavButton* button : window.DBNavigator1->findChildren<NavButton*>())
       QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
     QCOMPARE(window.DBEdit3->passwordChar(), QByteArray("*"));
     QCOMPARE(window.DBEdit3->echoMode(), QLineEdit::Password);
   }
 };
 
-QTEST_MAIN(TestMainWindowLayout)
+}  // namespace userdesk::ui
+
+QTEST_MAIN(userdesk::ui::TestMainWindowLayout)
 #include "tst_main_window_layout.moc"

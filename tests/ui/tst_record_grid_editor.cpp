@@ -10,9 +10,12 @@
 #include "ui/db_edit.h"
 #include "ui/db_grid.h"
 
-using userdesk::DataSetState;
-using userdesk::test::GridFixture;
-using userdesk::test::ScratchDatabase;
+namespace userdesk::ui {
+
+using namespace data;
+
+using test::GridFixture;
+using test::ScratchDatabase;
 
 // The grid's in-place editor on the main window against the server: starting an edit, the
 // pending cell text and when it is written, the Esc rule, the keys the editor leaves to the
@@ -242,7 +245,7 @@ class TestRecordGridEditor : public QObject {
     readOnly.sql().exec(
         "INSERT INTO base VALUES (1, 'A1', 'N1', '', 1, 0), (2, 'A2', 'N2', '', 1, 0)");
     readOnly.sql().exec("CREATE VIEW users AS SELECT DISTINCT * FROM base");  // not updatable
-    userdesk::test::MainWindowFixture fixture(QString::fromStdString(readOnly.connectionString()));
+    test::MainWindowFixture fixture(QString::fromStdString(readOnly.connectionString()));
     TForm1& form = *fixture.window;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -279,11 +282,13 @@ class TestRecordGridEditor : public QObject {
   TForm1& window() { return grid_->window(); }
   TDBGrid& grid() { return grid_->grid(); }
   QLineEdit& editor() { return *grid().editor(); }
-  userdesk::TADOTable& table() { return grid_->table(); }
+  TADOTable& table() { return grid_->table(); }
 
   std::unique_ptr<ScratchDatabase> database_;
   std::unique_ptr<GridFixture> grid_;
 };
 
-USERDESK_TEST_MAIN(TestRecordGridEditor)
+}  // namespace userdesk::ui
+
+USERDESK_TEST_MAIN(userdesk::ui::TestRecordGridEditor)
 #include "tst_record_grid_editor.moc"

@@ -9,9 +9,12 @@
 #include "support/sql_client.h"
 #include "ui/db_grid.h"
 
-using userdesk::DataSetState;
-using userdesk::test::GridFixture;
-using userdesk::test::ScratchDatabase;
+namespace userdesk::ui {
+
+using namespace data;
+
+using test::GridFixture;
+using test::ScratchDatabase;
 
 namespace {
 
@@ -305,7 +308,7 @@ class TestRecordGridKeys : public QObject {
  private:
   TForm1& window() { return grid_->window(); }
   TDBGrid& grid() { return grid_->grid(); }
-  userdesk::TADOTable& table() { return grid_->table(); }
+  TADOTable& table() { return grid_->table(); }
 
   void prepare(const QString& start, int record, int column) {
     table().setRecNo(record);
@@ -325,5 +328,7 @@ class TestRecordGridKeys : public QObject {
   std::unique_ptr<GridFixture> grid_;
 };
 
-USERDESK_TEST_MAIN(TestRecordGridKeys)
+}  // namespace userdesk::ui
+
+USERDESK_TEST_MAIN(userdesk::ui::TestRecordGridKeys)
 #include "tst_record_grid_keys.moc"

@@ -10,9 +10,12 @@
 #include "ui/db_edit.h"
 #include "ui/db_grid.h"
 
-using userdesk::DataSetState;
-using userdesk::test::GridFixture;
-using userdesk::test::ScratchDatabase;
+namespace userdesk::ui {
+
+using namespace data;
+
+using test::GridFixture;
+using test::ScratchDatabase;
 
 // The grid's mouse, its vertical scroll bar and wheel, and the focus leaving it, on the main
 // window against the server.
@@ -312,11 +315,13 @@ class TestRecordGridMouse : public QObject {
  private:
   TForm1& window() { return grid_->window(); }
   TDBGrid& grid() { return grid_->grid(); }
-  userdesk::TADOTable& table() { return grid_->table(); }
+  TADOTable& table() { return grid_->table(); }
 
   std::unique_ptr<ScratchDatabase> database_;
   std::unique_ptr<GridFixture> grid_;
 };
 
-USERDESK_TEST_MAIN(TestRecordGridMouse)
+}  // namespace userdesk::ui
+
+USERDESK_TEST_MAIN(userdesk::ui::TestRecordGridMouse)
 #include "tst_record_grid_mouse.moc"

@@ -10,8 +10,9 @@
 namespace userdesk::mysql {
 
 class Session;
-struct Endpoint;
 struct TransportSecurity;
+
+struct Endpoint;
 
 // Passed to the connect handler just before a connect attempt. The handler may replace the
 // credentials (a value given here takes the place of the string's "User ID" or "Password",

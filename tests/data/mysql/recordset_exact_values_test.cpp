@@ -1,11 +1,12 @@
 #include "data/mysql/error.h"
 #include "recordset_fixture.h"
 
+namespace userdesk::mysql {
+
 // Values of every character set and type are stored as their column holds them, and a row is
 // found again by exactly the values it was read with: never by a value that only the column's
 // collation or type takes as equal.
 
-namespace userdesk::mysql {
 namespace {
 
 class RecordsetExactValuesTest : public RecordsetTest {
@@ -171,4 +172,5 @@ TEST_F(RecordsetExactValuesTest, ARowReadBackHoldsWhatTheTableReadGives) {
 }
 
 }  // namespace
+
 }  // namespace userdesk::mysql

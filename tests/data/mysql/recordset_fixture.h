@@ -18,7 +18,7 @@ using test::SqlRow;
 class RecordsetTest : public ::testing::Test {
  protected:
   explicit RecordsetTest(const std::string& database) : db(database) {
-    db.sql().exec(userdesk::test::usersTableDdl());
+    db.sql().exec(test::usersTableDdl());
     connection.setConnectionString(db.connectionString());
     connection.open();
   }
