@@ -100,16 +100,10 @@ std::vector<Endpoint> parseLocations(const std::string& location) {
 
 // The first column of the first row of a query, or nothing when it returns no row.
 std::optional<std::string> queryValue(Session& session, std::string_view sql) {
-  MYSQL* mysql = session.handle();
-  if (mysql_real_query(mysql, sql.data(), sql.size())) throw session.lastError();
-  MYSQL_RES* result = mysql_store_result(mysql);
+  const Result result = session.query(sql, Transfer::Stored);
   if (!result) throw session.lastError();
   std::optional<std::string> value;
-  if (MYSQL_ROW row = mysql_fetch_row(result); row && row[0]) {
-    const unsigned long* lengths = mysql_fetch_lengths(result);
-    value.emplace(row[0], lengths[0]);
-  }
-  mysql_free_result(result);
+  if (MYSQL_ROW row = result.fetchRow(); row && row[0]) value.emplace(row[0], result.lengths()[0]);
   return value;
 }
 
@@ -142,12 +136,6 @@ void refuseNul(const std::string& credential, const char* what, std::string& sec
   if (credential.find('\0') == std::string::npos) return;
   wipe(secret);
   throw Error(ErrorKind::Usage, std::string("The ") + what + " must not contain a NUL character");
-}
-
-// The client library keeps its own copy of the password for the whole session, for a reconnect
-// or a change of user that this layer never asks for: overwritten, it cannot be found later.
-void forgetSessionPassword(MYSQL* mysql) {
-  if (mysql->passwd) explicit_bzero(mysql->passwd, std::strlen(mysql->passwd));
 }
 
 bool isLoopback(const Endpoint& endpoint) {
@@ -236,38 +224,36 @@ std::unique_ptr<Session> Connection::connectTo(const Endpoint& endpoint, const s
                                                const std::string& secret,
                                                const std::string& database, bool compressed,
                                                const TransportSecurity& security) const {
-  MYSQL* mysql = mysql_init(nullptr);
-  if (!mysql) {
-    throw Error(ErrorKind::Client, "Out of memory while preparing the connection");
-  }
-  auto session = std::make_unique<Session>(mysql);
-  mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  auto session = std::make_unique<Session>();
+  session->setOption(MYSQL_SET_CHARSET_NAME, "utf8mb4", "character set");
   const unsigned disabled = 0;
-  mysql_optionsv(mysql, MYSQL_OPT_LOCAL_INFILE, &disabled);
-  if (compressed) mysql_optionsv(mysql, MYSQL_OPT_COMPRESS, nullptr);
-  security.applyTo(mysql);
+  session->setOption(MYSQL_OPT_LOCAL_INFILE, &disabled, "local infile");
+  if (compressed) session->setOption(MYSQL_OPT_COMPRESS, nullptr, "compression");
+  security.applyTo(*session);
   if (connectTimeout_ > 0) {
     const unsigned seconds = static_cast<unsigned>(connectTimeout_);
-    mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &seconds);
+    session->setOption(MYSQL_OPT_CONNECT_TIMEOUT, &seconds, "connect timeout");
   }
   if (commandTimeout_ > 0) {
     // The server aborts a statement that runs too long (below); the client gives up a little
     // later on a server that does not answer at all.
     const unsigned seconds = static_cast<unsigned>(commandTimeout_) + kClientTimeoutGrace;
-    mysql_optionsv(mysql, MYSQL_OPT_READ_TIMEOUT, &seconds);
-    mysql_optionsv(mysql, MYSQL_OPT_WRITE_TIMEOUT, &seconds);
+    session->setOption(MYSQL_OPT_READ_TIMEOUT, &seconds, "read timeout");
+    session->setOption(MYSQL_OPT_WRITE_TIMEOUT, &seconds, "write timeout");
   }
   if (endpoint.port != 0) {
     const unsigned protocol = MYSQL_PROTOCOL_TCP;
-    mysql_optionsv(mysql, MYSQL_OPT_PROTOCOL, &protocol);
+    session->setOption(MYSQL_OPT_PROTOCOL, &protocol, "protocol");
   }
-  MYSQL* connected = mysql_real_connect(
-      mysql, endpoint.host.empty() ? nullptr : endpoint.host.c_str(), user.c_str(), secret.c_str(),
-      database.empty() ? nullptr : database.c_str(), endpoint.port,
-      endpoint.socket.empty() ? nullptr : endpoint.socket.c_str(), CLIENT_FOUND_ROWS);
-  if (!connected) throw TransportSecurity::explainConnectError(session->lastError());
-  forgetSessionPassword(mysql);
-  security.checkSession(mysql);
+  try {
+    session->connect(endpoint.host.empty() ? nullptr : endpoint.host.c_str(), user.c_str(),
+                     secret.c_str(), database.empty() ? nullptr : database.c_str(), endpoint.port,
+                     endpoint.socket.empty() ? nullptr : endpoint.socket.c_str(),
+                     CLIENT_FOUND_ROWS);
+  } catch (const Error& error) {
+    throw TransportSecurity::explainConnectError(error);
+  }
+  security.checkSession(*session);
   // Strict mode: a value the column cannot hold (too long, out of range, a character outside
   // its character set) fails the statement instead of being cut, clamped or replaced by "?".
   session->execute(

@@ -9,7 +9,7 @@
 #include "data/mysql/ascii.h"
 #include "data/mysql/connection.h"
 #include "data/mysql/error.h"
-#include "data/mysql/result_columns.h"
+#include "data/mysql/result.h"
 #include "data/mysql/session.h"
 #include "data/mysql/statements.h"
 
@@ -58,14 +58,6 @@ struct LostWrite {
   bool sent;
 };
 
-// Frees a result set; an unbuffered one must be read to its end first or the session jams.
-struct ResultGuard {
-  MYSQL_RES* result;
-  ~ResultGuard() {
-    if (result) mysql_free_result(result);
-  }
-};
-
 }  // namespace
 
 struct Recordset::Pending {
@@ -78,12 +70,7 @@ struct Recordset::Pending {
 
 // The unbuffered result of the running read; freeing it skips the rows not read.
 struct Recordset::Reader {
-  Reader(MYSQL_RES* result, MYSQL* mysql) : result(result), mysql(mysql) {}
-  Reader(const Reader&) = delete;
-  Reader& operator=(const Reader&) = delete;
-  ~Reader() { mysql_free_result(result); }
-  MYSQL_RES* result;
-  MYSQL* mysql;
+  Result result;
 };
 
 namespace {
@@ -137,30 +124,24 @@ Recordset Recordset::startTable(Connection& connection, std::string_view table) 
 
 std::unique_ptr<Recordset::Reader> Recordset::startReading(const std::string& sql,
                                                            std::vector<Column>& columns) {
-  Session& session = connection_->session();
-  MYSQL* mysql = session.handle();
-  if (mysql_real_query(mysql, sql.data(), sql.size())) throw session.lastError();
   // Unbuffered: rows go straight from the network buffer into the row store.
-  MYSQL_RES* result = mysql_use_result(mysql);
-  if (!result) {
-    if (mysql_errno(mysql)) throw session.lastError();
-    throw Error(ErrorKind::Usage, "The statement returned no rows: " + sql);
-  }
-  auto reader = std::make_unique<Reader>(result, mysql);
-  columns = describeColumns(result);
+  Result result = connection_->session().query(sql, Transfer::Streamed);
+  if (!result) throw Error(ErrorKind::Usage, "The statement returned no rows: " + sql);
+  auto reader = std::make_unique<Reader>(std::move(result));
+  columns = reader->result.columns();
   return reader;
 }
 
 bool Recordset::fetchSome(std::chrono::steady_clock::duration budget) {
   if (!reader_) return true;
   const auto deadline = std::chrono::steady_clock::now() + budget;
-  MYSQL_RES* result = reader_->result;
+  const Result& result = reader_->result;
   for (;;) {
     for (int i = 0; i < 512; ++i) {
-      MYSQL_ROW row = mysql_fetch_row(result);
+      MYSQL_ROW row = result.fetchRow();
       if (!row) {
-        const bool failed = mysql_errno(reader_->mysql) != 0;
-        Error error = failed ? connection_->session().lastError() : Error(ErrorKind::Usage, "");
+        const bool failed = result.failed();
+        Error error = failed ? result.error() : Error(ErrorKind::Usage, "");
         reader_.reset();
         if (failed) {
           relocating_ = false;
@@ -169,7 +150,7 @@ bool Recordset::fetchSome(std::chrono::steady_clock::duration budget) {
         readingDone();
         return true;
       }
-      rows_.push_back(store_->append(row, mysql_fetch_lengths(result)));
+      rows_.push_back(store_->append(row, result.lengths()));
       bookmarks_.push_back(nextBookmark_++);
     }
     if (std::chrono::steady_clock::now() >= deadline) return false;

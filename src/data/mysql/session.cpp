@@ -3,7 +3,9 @@
 #include <errmsg.h>
 #include <mysqld_error.h>
 
-#include "data/mysql/result_columns.h"
+#include <cstring>
+
+#include "data/mysql/library.h"
 
 namespace userdesk::mysql {
 
@@ -22,12 +24,6 @@ bool meansNodeNotReady(unsigned code) {
 
 constexpr int kDeadlockRetries = 2;
 
-bool inAutocommit(MYSQL* mysql) {
-  unsigned status = 0;
-  if (mariadb_get_infov(mysql, MARIADB_CONNECTION_SERVER_STATUS, &status)) return false;
-  return (status & SERVER_STATUS_AUTOCOMMIT) && !(status & SERVER_STATUS_IN_TRANS);
-}
-
 // The server's own texts for these advise restarting a transaction, which this program never
 // starts: say what happened and what the user can do.
 const char* plainDescription(unsigned code) {
@@ -44,6 +40,53 @@ const char* plainDescription(unsigned code) {
 
 }  // namespace
 
+bool initialiseLibrary() noexcept {
+  return clientApi().libraryInit(0, nullptr, nullptr) == 0;
+}
+
+void finaliseLibrary() noexcept {
+  clientApi().libraryEnd();
+}
+
+Session::Session() : mysql_(clientApi().init(nullptr)) {
+  if (!mysql_) throw Error(ErrorKind::Client, "Out of memory while preparing the connection");
+}
+
+Session::~Session() {
+  clientApi().close(mysql_);
+}
+
+void Session::setOption(mysql_option option, const void* value, const char* what) {
+  if (clientApi().optionsv(mysql_, option, value) == 0) return;
+  const unsigned code = clientApi().errorCode(mysql_);
+  const char* text = clientApi().errorText(mysql_);
+  std::string description = std::string("The client library refused the connection option ") +
+                            what + (text && *text ? std::string(": ") + text : std::string());
+  throw Error(ErrorKind::Client, description, code);
+}
+
+void Session::connect(const char* host, const char* user, const char* password,
+                      const char* database, unsigned port, const char* socket,
+                      unsigned long flags) {
+  if (!clientApi().realConnect(mysql_, host, user, password, database, port, socket, flags))
+    throw lastError();
+  if (mysql_->passwd) explicit_bzero(mysql_->passwd, std::strlen(mysql_->passwd));
+}
+
+bool Session::isEncrypted() const {
+  return clientApi().sslCipher(mysql_) != nullptr;
+}
+
+bool Session::inAutocommit() const {
+  unsigned status = 0;
+  if (clientApi().getInfo(mysql_, MARIADB_CONNECTION_SERVER_STATUS, &status)) return false;
+  return (status & SERVER_STATUS_AUTOCOMMIT) && !(status & SERVER_STATUS_IN_TRANS);
+}
+
+bool Session::failed() const noexcept {
+  return clientApi().errorCode(mysql_) != 0;
+}
+
 Error Session::makeError(unsigned code, const char* text) {
   if (meansLostSession(code)) lost_ = true;
   const bool client = code >= CR_MIN_ERROR && code <= CR_MAX_ERROR;
@@ -59,35 +102,38 @@ Error Session::makeError(unsigned code, const char* text) {
 }
 
 Error Session::lastError() {
-  return makeError(mysql_errno(mysql_), mysql_error(mysql_));
+  return makeError(clientApi().errorCode(mysql_), clientApi().errorText(mysql_));
 }
 
 Error Session::lastError(MYSQL_STMT* statement) {
-  return makeError(mysql_stmt_errno(statement), mysql_stmt_error(statement));
+  return makeError(clientApi().stmtErrorCode(statement), clientApi().stmtErrorText(statement));
 }
 
 std::uint64_t Session::execute(std::string_view sql) {
-  if (mysql_real_query(mysql_, sql.data(), sql.size())) throw lastError();
-  if (MYSQL_RES* result = mysql_store_result(mysql_)) {
-    mysql_free_result(result);
-    return 0;
-  }
-  if (mysql_errno(mysql_)) throw lastError();
-  return mysql_affected_rows(mysql_);
+  if (query(sql, Transfer::Stored)) return 0;
+  return clientApi().affectedRows(mysql_);
+}
+
+Result Session::query(std::string_view sql, Transfer transfer) {
+  if (clientApi().realQuery(mysql_, sql.data(), sql.size())) throw lastError();
+  MYSQL_RES* result = transfer == Transfer::Stored ? clientApi().storeResult(mysql_)
+                                                   : clientApi().useResult(mysql_);
+  if (!result && failed()) throw lastError();
+  return Result(result, *this);
 }
 
 Statement::Statement(Session& session, const std::string& sql)
-    : session_(session), statement_(mysql_stmt_init(session.handle())) {
+    : session_(session), statement_(clientApi().stmtInit(session.mysql_)) {
   if (!statement_) throw session.lastError();
-  if (mysql_stmt_prepare(statement_, sql.data(), sql.size())) {
+  if (clientApi().stmtPrepare(statement_, sql.data(), sql.size())) {
     Error error = session.lastError(statement_);
-    mysql_stmt_close(statement_);
+    clientApi().stmtClose(statement_);
     throw error;
   }
 }
 
 Statement::~Statement() {
-  mysql_stmt_close(statement_);
+  clientApi().stmtClose(statement_);
 }
 
 void Statement::run(const std::vector<Parameter>& parameters) {
@@ -109,27 +155,26 @@ void Statement::run(const std::vector<Parameter>& parameters) {
     bind.length = &lengths[i];
     bind.is_null = &nulls[i];
   }
-  if (!binds.empty() && mysql_stmt_bind_param(statement_, binds.data()))
+  if (!binds.empty() && clientApi().stmtBindParam(statement_, binds.data()))
     throw session_.lastError(statement_);
-  if (mysql_stmt_execute(statement_)) throw session_.lastError(statement_);
+  if (clientApi().stmtExecute(statement_)) throw session_.lastError(statement_);
 }
 
 std::uint64_t Statement::execute(const std::vector<Parameter>& parameters) {
   run(parameters);
-  return mysql_stmt_affected_rows(statement_);
+  return clientApi().stmtAffectedRows(statement_);
 }
 
 ResultRows Statement::query(const std::vector<Parameter>& parameters) {
   run(parameters);
   ResultRows result;
   {
-    const std::unique_ptr<MYSQL_RES, decltype(&mysql_free_result)> metadata(
-        mysql_stmt_result_metadata(statement_), &mysql_free_result);
+    const Result metadata(clientApi().stmtResultMetadata(statement_), session_);
     if (!metadata) {
-      if (mysql_stmt_errno(statement_)) throw session_.lastError(statement_);
+      if (clientApi().stmtErrorCode(statement_)) throw session_.lastError(statement_);
       throw Error(ErrorKind::Usage, "The statement returned no rows");
     }
-    result.columns = describeColumns(metadata.get());
+    result.columns = metadata.columns();
   }
   const std::size_t count = result.columns.size();
   result.store = std::make_unique<RowStore>(count);
@@ -150,13 +195,13 @@ ResultRows Statement::query(const std::vector<Parameter>& parameters) {
     binds[i].is_null = &nulls[i];
     binds[i].error = &truncated[i];
   }
-  if (count && mysql_stmt_bind_result(statement_, binds.data()))
+  if (count && clientApi().stmtBindResult(statement_, binds.data()))
     throw session_.lastError(statement_);
 
   std::vector<const char*> values(count);
   std::vector<std::string> whole(count);
   for (;;) {
-    const int status = mysql_stmt_fetch(statement_);
+    const int status = clientApi().stmtFetch(statement_);
     if (status == MYSQL_NO_DATA) break;
     if (status != 0 && status != MYSQL_DATA_TRUNCATED) throw session_.lastError(statement_);
     for (std::size_t i = 0; i < count; ++i) {
@@ -166,7 +211,7 @@ ResultRows Statement::query(const std::vector<Parameter>& parameters) {
       MYSQL_BIND bind = binds[i];
       bind.buffer = whole[i].data();
       bind.buffer_length = lengths[i];
-      if (mysql_stmt_fetch_column(statement_, &bind, static_cast<unsigned>(i), 0))
+      if (clientApi().stmtFetchColumn(statement_, &bind, static_cast<unsigned>(i), 0))
         throw session_.lastError(statement_);
       values[i] = whole[i].data();
     }
@@ -176,7 +221,7 @@ ResultRows Statement::query(const std::vector<Parameter>& parameters) {
 }
 
 std::uint64_t Statement::executeWrite(const std::vector<Parameter>& parameters) {
-  const bool alone = inAutocommit(session_.handle());
+  const bool alone = session_.inAutocommit();
   for (int attempt = 0;; ++attempt) {
     try {
       return execute(parameters);

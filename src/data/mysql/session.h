@@ -2,17 +2,18 @@
 
 // Internal to the data-access layer: the one place that holds libmariadb handles.
 
-#include <mysql.h>
-
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "data/mysql/client_api.h"
 #include "data/mysql/column.h"
 #include "data/mysql/error.h"
 #include "data/mysql/parameter.h"
+#include "data/mysql/result.h"
 #include "data/mysql/row_store.h"
 
 namespace userdesk::mysql {
@@ -21,30 +22,51 @@ namespace userdesk::mysql {
 inline constexpr std::string_view kNodeNotReady =
     "The cluster node has lost its quorum or is not synced with the cluster";
 
+// How the rows of a result set reach the client.
+enum class Transfer {
+  Stored,    // all of them at once, before query() returns
+  Streamed,  // one by one as they are fetched; the session runs nothing else until the set goes
+};
+
 // Owns one MYSQL handle. Builds every error of a failed call in one place.
 class Session {
  public:
-  explicit Session(MYSQL* mysql) : mysql_(mysql) {}
-  ~Session() { mysql_close(mysql_); }
+  // A handle not yet connected; throws Error(Client) when the library cannot make one.
+  Session();
+  ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  MYSQL* handle() const { return mysql_; }
+  // Sets an option before connect(); throws Error(Client), naming `what`, when it is refused.
+  void setOption(mysql_option option, const void* value, const char* what);
+  // Logs in; throws Error. The library's own copy of the password is overwritten at once: it
+  // keeps it for a reconnect or a change of user that this layer never asks for.
+  void connect(const char* host, const char* user, const char* password, const char* database,
+               unsigned port, const char* socket, unsigned long flags);
+  bool isEncrypted() const;
+
   bool isLost() const { return lost_; }
   // A node of a replicating cluster: only transactional tables are copied to the other nodes.
   bool isClusterNode() const { return clusterNode_; }
   void setClusterNode(bool node) { clusterNode_ = node; }
 
+  // Whether the last call on the handle failed.
+  bool failed() const noexcept;
   // The error of the last failed call on the handle; marks the session lost when the server
   // has gone away or is a cluster node that stopped serving, so the connection reports itself
   // closed.
   Error lastError();
   Error lastError(MYSQL_STMT* statement);
+  // True when no transaction is open and each statement commits on its own.
+  bool inAutocommit() const;
 
   // Runs a statement that returns no rows; returns the affected (found) rows.
   std::uint64_t execute(std::string_view sql);
+  // Runs a statement; its result set, or an empty Result when it returned none. Throws Error.
+  Result query(std::string_view sql, Transfer transfer);
 
  private:
+  friend class Statement;
   Error makeError(unsigned code, const char* text);
 
   MYSQL* mysql_;
@@ -73,7 +95,7 @@ class Statement {
   // cluster node changed the row first) undid this statement and nothing else, so it runs
   // again, twice at most; its WHERE checks the values read, so a lost race then matches no row.
   std::uint64_t executeWrite(const std::vector<Parameter>& parameters);
-  std::uint64_t insertId() const { return mysql_stmt_insert_id(statement_); }
+  std::uint64_t insertId() const { return clientApi().stmtInsertId(statement_); }
   // Binds the values, runs the statement and reads its whole result. Values of types that the
   // binary protocol sends as numbers or dates arrive as the client library writes them; a
   // statement that needs the server's own text for them selects them as text.

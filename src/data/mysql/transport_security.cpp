@@ -1,13 +1,13 @@
 #include "data/mysql/transport_security.h"
 
 #include <errmsg.h>
-#include <mysql.h>
 
 #include <fstream>
 
 #include "data/mysql/ascii.h"
 #include "data/mysql/connection_string.h"
 #include "data/mysql/error.h"
+#include "data/mysql/session.h"
 
 namespace userdesk::mysql {
 
@@ -54,18 +54,20 @@ TransportSecurity TransportSecurity::fromExtendedProperties(std::string_view tex
   return security;
 }
 
-void TransportSecurity::applyTo(MYSQL* mysql) const {
+void TransportSecurity::applyTo(Session& session) const {
   if (!verifiesServer())
-    mysql_optionsv(mysql, MARIADB_OPT_RESTRICTED_AUTH, kMethodsWithoutClearPassword);
+    session.setOption(MARIADB_OPT_RESTRICTED_AUTH, kMethodsWithoutClearPassword,
+                      "restricted authentication");
   if (tls == Tls::Off) return;
   const my_bool on = 1;
-  mysql_optionsv(mysql, MYSQL_OPT_SSL_ENFORCE, &on);
-  if (verifiesServer()) mysql_optionsv(mysql, MYSQL_OPT_SSL_CA, caFile.c_str());
-  if (tls == Tls::VerifyFull) mysql_optionsv(mysql, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on);
+  session.setOption(MYSQL_OPT_SSL_ENFORCE, &on, "TLS");
+  if (verifiesServer()) session.setOption(MYSQL_OPT_SSL_CA, caFile.c_str(), "TLS CA");
+  if (tls == Tls::VerifyFull)
+    session.setOption(MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &on, "TLS server verification");
 }
 
-void TransportSecurity::checkSession(MYSQL* mysql) const {
-  if (tls != Tls::Off && !mysql_get_ssl_cipher(mysql))
+void TransportSecurity::checkSession(const Session& session) const {
+  if (tls != Tls::Off && !session.isEncrypted())
     throw Error(ErrorKind::Client,
                 "TLS is required, but the server did not encrypt the connection");
 }

@@ -5,9 +5,9 @@
 
 #include "data/mysql/error.h"
 
-struct st_mysql;
-
 namespace userdesk::mysql {
+
+class Session;
 
 // How a session guards the password and the traffic, set in the connection string's
 // Extended Properties: "TLS=Off|Required|Verify CA|Verify Full;TLS CA=<PEM file>".
@@ -29,11 +29,11 @@ struct TransportSecurity {
   bool verifiesServer() const { return tls == Tls::VerifyCa || tls == Tls::VerifyFull; }
 
   // Sets the handle's options before it connects.
-  void applyTo(st_mysql* mysql) const;
+  void applyTo(Session& session) const;
   // Throws Error(Client) when TLS was asked for but the session is not encrypted. (The client
   // library refuses a server without TLS before the login only when it verifies the host name;
   // otherwise the session is refused here, before any statement is sent.)
-  void checkSession(st_mysql* mysql) const;
+  void checkSession(const Session& session) const;
   // The error of a failed connect, explained where the refusal is this object's.
   static Error explainConnectError(Error error);
 };

@@ -1,0 +1,46 @@
+#include "data/mysql/client_api.h"
+
+namespace userdesk::mysql {
+
+constexpr ClientApi kLibmariadb = {
+    .libraryInit = mysql_library_init,
+    .libraryEnd = mysql_library_end,
+
+    .init = mysql_init,
+    .optionsv = mysql_optionsv,
+    .realConnect = mysql_real_connect,
+    .close = mysql_close,
+    .errorCode = mysql_errno,
+    .errorText = mysql_error,
+    .sslCipher = mysql_get_ssl_cipher,
+    .getInfo = mariadb_get_infov,
+
+    .realQuery = mysql_real_query,
+    .storeResult = mysql_store_result,
+    .useResult = mysql_use_result,
+    .affectedRows = mysql_affected_rows,
+    .fetchRow = mysql_fetch_row,
+    .fetchLengths = mysql_fetch_lengths,
+    .numFields = mysql_num_fields,
+    .fetchFields = mysql_fetch_fields,
+    .freeResult = mysql_free_result,
+    .charsetByNumber = mariadb_get_charset_by_nr,
+
+    .stmtInit = mysql_stmt_init,
+    .stmtPrepare = mysql_stmt_prepare,
+    .stmtBindParam = mysql_stmt_bind_param,
+    .stmtExecute = mysql_stmt_execute,
+    .stmtAffectedRows = mysql_stmt_affected_rows,
+    .stmtResultMetadata = mysql_stmt_result_metadata,
+    .stmtBindResult = mysql_stmt_bind_result,
+    .stmtFetch = mysql_stmt_fetch,
+    .stmtFetchColumn = mysql_stmt_fetch_column,
+    .stmtInsertId = mysql_stmt_insert_id,
+    .stmtErrorCode = mysql_stmt_errno,
+    .stmtErrorText = mysql_stmt_error,
+    .stmtClose = mysql_stmt_close,
+};
+
+ClientApi detail::clientApiInUse = kLibmariadb;
+
+}  // namespace userdesk::mysql

@@ -1,0 +1,65 @@
+#pragma once
+
+// Internal to the data-access layer: every libmariadb function the layer calls, reached through
+// one table. Only the files that own libmariadb handles (session, result, result_columns)
+// include this. Production code never changes the table; a test may swap an entry to make a
+// call fail on demand, as libmariadb itself reports the failure.
+
+#include <mysql.h>
+
+#include <mariadb_ctype.h>  // after <mysql.h>, which it needs
+
+namespace userdesk::mysql {
+
+struct ClientApi {
+  decltype(&mysql_library_init) libraryInit;
+  decltype(&mysql_library_end) libraryEnd;
+
+  decltype(&mysql_init) init;
+  decltype(&mysql_optionsv) optionsv;
+  decltype(&mysql_real_connect) realConnect;
+  decltype(&mysql_close) close;
+  decltype(&mysql_errno) errorCode;
+  decltype(&mysql_error) errorText;
+  decltype(&mysql_get_ssl_cipher) sslCipher;
+  decltype(&mariadb_get_infov) getInfo;
+
+  decltype(&mysql_real_query) realQuery;
+  decltype(&mysql_store_result) storeResult;
+  decltype(&mysql_use_result) useResult;
+  decltype(&mysql_affected_rows) affectedRows;
+  decltype(&mysql_fetch_row) fetchRow;
+  decltype(&mysql_fetch_lengths) fetchLengths;
+  decltype(&mysql_num_fields) numFields;
+  decltype(&mysql_fetch_fields) fetchFields;
+  decltype(&mysql_free_result) freeResult;
+  decltype(&mariadb_get_charset_by_nr) charsetByNumber;
+
+  decltype(&mysql_stmt_init) stmtInit;
+  decltype(&mysql_stmt_prepare) stmtPrepare;
+  decltype(&mysql_stmt_bind_param) stmtBindParam;
+  decltype(&mysql_stmt_execute) stmtExecute;
+  decltype(&mysql_stmt_affected_rows) stmtAffectedRows;
+  decltype(&mysql_stmt_result_metadata) stmtResultMetadata;
+  decltype(&mysql_stmt_bind_result) stmtBindResult;
+  decltype(&mysql_stmt_fetch) stmtFetch;
+  decltype(&mysql_stmt_fetch_column) stmtFetchColumn;
+  decltype(&mysql_stmt_insert_id) stmtInsertId;
+  decltype(&mysql_stmt_errno) stmtErrorCode;
+  decltype(&mysql_stmt_error) stmtErrorText;
+  decltype(&mysql_stmt_close) stmtClose;
+};
+
+// The library's own functions.
+extern const ClientApi kLibmariadb;
+
+namespace detail {
+extern ClientApi clientApiInUse;  // kLibmariadb, unless a test swapped an entry
+}  // namespace detail
+
+// The table every call goes through: one load of a pointer per call, no indirection beyond it.
+inline const ClientApi& clientApi() noexcept {
+  return detail::clientApiInUse;
+}
+
+}  // namespace userdesk::mysql
