@@ -201,13 +201,16 @@ SqlStatement selectRowEstimate(std::string_view table) {
       {text(table)}};
 }
 
+// Both lookups name the schema and the table, so the server opens this one table's definition;
+// joined on columns instead, it opens every view of every schema (a tenth of a second with the
+// sys schema's hundred views, a stall before the first rows show).
 SqlStatement selectReadOnlyColumns(std::string_view table) {
   return {
-      "SELECT c.COLUMN_NAME FROM information_schema.COLUMNS c LEFT JOIN "
-      "information_schema.VIEWS v ON v.TABLE_SCHEMA = c.TABLE_SCHEMA AND v.TABLE_NAME = "
-      "c.TABLE_NAME WHERE c.TABLE_SCHEMA = DATABASE() AND c.TABLE_NAME = ? AND "
-      "(c.IS_GENERATED <> 'NEVER' OR COALESCE(v.IS_UPDATABLE, 'YES') = 'NO')",
-      {text(table)}};
+      "SELECT COLUMN_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
+      "TABLE_NAME = ? AND (IS_GENERATED <> 'NEVER' OR EXISTS (SELECT 1 FROM "
+      "information_schema.VIEWS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? AND "
+      "IS_UPDATABLE = 'NO'))",
+      {text(table), text(table)}};
 }
 
 SqlStatement selectUnreplicatedEngine(std::string_view table) {

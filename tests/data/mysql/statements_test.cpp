@@ -137,8 +137,9 @@ TEST(StatementsTest, CatalogueQueriesTakeTheTableAsAParameter) {
         selectUniqueKeyColumns(table)}) {
     SCOPED_TRACE(built.sql);
     EXPECT_EQ(built.sql.find("it's"), std::string::npos);
-    const std::vector<Parameter> expected = {{table, Text}};
-    EXPECT_EQ(built.parameters, expected);
+    ASSERT_FALSE(built.parameters.empty());
+    for (const Parameter& parameter : built.parameters)
+      EXPECT_EQ(parameter, (Parameter{table, Text}));
   }
 }
 
