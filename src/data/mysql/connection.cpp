@@ -263,6 +263,7 @@ std::unique_ptr<Session> Connection::connectTo(const Endpoint& endpoint, const s
     // An aborted statement has done nothing: no write is applied after it was reported failed.
     try {
       session->execute("SET SESSION max_statement_time = " + std::to_string(commandTimeout_));
+      session->setLimitsStatementTime(true);
     } catch (const Error& error) {
       if (error.code() != ER_UNKNOWN_SYSTEM_VARIABLE) throw;  // a server without it
     }

@@ -100,6 +100,16 @@ Recordset::Recordset(Recordset&&) noexcept = default;
 Recordset& Recordset::operator=(Recordset&&) noexcept = default;
 Recordset::~Recordset() = default;
 
+// The server takes as long over a read as the client takes to fetch its rows, which at millions
+// of rows, fetched from the event loop, is far beyond any command timeout: the table's read runs
+// without the limit.
+std::string Recordset::readAll() {
+  const std::string all = selectAllRows(table_);
+  return connection_->session().limitsStatementTime()
+             ? "SET STATEMENT max_statement_time = 0 FOR " + all
+             : all;
+}
+
 Recordset Recordset::openTable(Connection& connection, std::string_view table) {
   Recordset recordset = startTable(connection, table);
   recordset.finishReading();
@@ -114,7 +124,7 @@ Recordset Recordset::startTable(Connection& connection, std::string_view table) 
     recordset.checkReplicated();
     readOnly = recordset.readOnlyColumnNames();
     recordset.estimatedRows_ = recordset.serverRowEstimate();
-    recordset.reader_ = recordset.startReading(selectAllRows(recordset.table_), recordset.columns_);
+    recordset.reader_ = recordset.startReading(recordset.readAll(), recordset.columns_);
   });
   markReadOnly(recordset.columns_, readOnly);
   recordset.store_ = std::make_unique<RowStore>(recordset.columns_.size());
@@ -739,7 +749,7 @@ void Recordset::startRequery(const std::function<void(const std::vector<Column>&
   std::unique_ptr<Reader> reader;
   readWithReconnect([&] {
     readOnly = readOnlyColumnNames();
-    reader = startReading(selectAllRows(table_), columns);
+    reader = startReading(readAll(), columns);
   });
   markReadOnly(columns, readOnly);
   if (accept) accept(columns);

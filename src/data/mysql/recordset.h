@@ -175,6 +175,8 @@ class Recordset {
                                      const std::vector<std::optional<std::string>>& values) const;
   void checkCurrent() const;
   void checkNoPendingChange() const;
+  // The statement that reads the whole table, without the session's statement time limit.
+  std::string readAll();
 
   Connection* connection_;
   std::string table_;

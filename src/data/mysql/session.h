@@ -49,6 +49,9 @@ class Session {
   // A node of a replicating cluster: only transactional tables are copied to the other nodes.
   bool isClusterNode() const { return clusterNode_; }
   void setClusterNode(bool node) { clusterNode_ = node; }
+  // The server aborts statements that run longer than the command timeout.
+  bool limitsStatementTime() const { return limitsStatementTime_; }
+  void setLimitsStatementTime(bool limits) { limitsStatementTime_ = limits; }
 
   // Whether the last call on the handle failed.
   bool failed() const noexcept;
@@ -72,6 +75,7 @@ class Session {
   MYSQL* mysql_;
   bool lost_ = false;
   bool clusterNode_ = false;
+  bool limitsStatementTime_ = false;
 };
 
 // The whole result of a query: its columns, and its rows in a store of their own.

@@ -1,3 +1,6 @@
+#include <chrono>
+#include <thread>
+
 #include "data/mysql/error.h"
 #include "recordset_fixture.h"
 
@@ -93,6 +96,22 @@ TEST_F(RecordsetNavigationTest, PositionsByRecordNumberAndBookmark) {
   EXPECT_EQ(rows.value(1), "N4");
   EXPECT_EQ(rows.recordNumber(), 3u);
   EXPECT_EQ(rows.valueAt(0, 1), "N2");
+}
+
+// A table's read lasts as long as the client takes to fetch its rows; the command timeout, which
+// aborts statements that run too long, does not cut it short.
+TEST_F(RecordsetNavigationTest, SlowReadOutlastsTheCommandTimeout) {
+  constexpr std::size_t kCount = 200000;  // far more than the socket buffers hold
+  db.sql().exec("INSERT INTO users (number, name) SELECT CONCAT('N', seq), 'name' FROM seq_1_to_" +
+                std::to_string(kCount));
+  connection.close();
+  connection.setCommandTimeout(1);
+  connection.open();
+  Recordset rows = Recordset::startTable(connection, "users");
+  EXPECT_FALSE(rows.fetchSome(std::chrono::nanoseconds(0)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  rows.finishReading();
+  EXPECT_EQ(rows.recordCount(), kCount);
 }
 
 TEST_F(RecordsetNavigationTest, ReadsNullsEmptyStringsAndTypedValues) {
