@@ -17,7 +17,10 @@ const QString TADOConnection::kDefaultConnectionString = QStringLiteral(
     "User ID=root;Location=localhost;Extended Properties=\"\"");
 
 TADOConnection::TADOConnection(QObject* owner)
-    : TComponent(owner), connection_(std::make_unique<mysql::Connection>()) {}
+    : TComponent(owner), connection_(std::make_unique<mysql::Connection>()) {
+  skipTimer_.setInterval(0);
+  connect(&skipTimer_, &QTimer::timeout, this, &TADOConnection::skipUnreadSlice);
+}
 
 TADOConnection::~TADOConnection() {
   for (TADOTable* table : std::vector<TADOTable*>(clients_)) table->setConnection(nullptr);
@@ -94,7 +97,20 @@ void TADOConnection::open() {
 }
 
 void TADOConnection::close() {
+  skipTimer_.stop();
   connection_->close();
+}
+
+void TADOConnection::skipUnreadRowsInBackground() {
+  if (connection_->hasUnreadRows()) skipTimer_.start();
+}
+
+bool TADOConnection::hasUnreadRows() const {
+  return connection_->hasUnreadRows();
+}
+
+void TADOConnection::skipUnreadSlice() {
+  if (connection_->skipUnreadRows(TADOTable::readSlice())) skipTimer_.stop();
 }
 
 void TADOConnection::loaded() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -68,7 +69,14 @@ class TADOConnection : public TComponent {
 
   mysql::Connection& handle() { return *connection_; }
 
+  // The rest of a read given up before its end is skipped a slice at a time from the event
+  // loop, so the window stays live; what needs the connection meanwhile skips the rest first.
+  void skipUnreadRowsInBackground();
+  bool hasUnreadRows() const;
+
  private:
+  void skipUnreadSlice();
+
   std::unique_ptr<mysql::Connection> connection_;
   QString mode_ = QStringLiteral("cmUnknown");
   bool loginPrompt_ = true;
@@ -76,6 +84,7 @@ class TADOConnection : public TComponent {
   bool loading_ = true;
   bool streamedConnected_ = false;
   std::vector<TADOTable*> clients_;
+  QTimer skipTimer_;
 };
 
 }  // namespace userdesk::data

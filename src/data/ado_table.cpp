@@ -30,6 +30,10 @@ void TADOTable::setReadSlice(std::chrono::nanoseconds slice) {
   readSliceTime = slice;
 }
 
+std::chrono::nanoseconds TADOTable::readSlice() {
+  return readSliceTime;
+}
+
 const char* const TADOTable::kReadCancelled = "Reading the rows was cancelled; the table is closed";
 
 TADOTable::TADOTable(QObject* owner) : TComponent(owner) {
@@ -238,6 +242,7 @@ void TADOTable::open() {
   loading_ = false;
   if (!connection_) fail("Missing Connection or ConnectionString");
   connection_->open();
+  waitForUnreadRows();
   recordset_ = std::make_unique<mysql::Recordset>(callDataAccess([this] {
     return mysql::Recordset::startTable(connection_->handle(), tableName_.toStdString());
   }));
@@ -344,6 +349,16 @@ void TADOTable::waitForRows() {
   Q_EMIT readProgress();
 }
 
+void TADOTable::waitForUnreadRows() {
+  QPointer<TADOTable> self(this);
+  QPointer<TADOConnection> connection(connection_);
+  mysql::Connection& handle = connection_->handle();
+  while (!handle.skipUnreadRows(readSliceTime)) {
+    if (const ReadWait& wait = readWait(); wait && !wait(*this)) fail(kReadCancelled);
+    if (!self || !connection) throw EAbort(Text());  // the window went away meanwhile
+  }
+}
+
 void TADOTable::cancelReading() {
   if (!isReading()) return;
   recordset_->cancelReading();
@@ -381,6 +396,8 @@ void TADOTable::closeCursor() {
   readTimer_.stop();
   for (TField* field : fields_) field->unbind();
   recordset_.reset();
+  // A read given up here leaves its remaining rows to be skipped from the event loop.
+  if (connection_) connection_->skipUnreadRowsInBackground();
   cache_.clear();
   current_ = -1;
   bof_ = eof_ = false;

@@ -117,6 +117,7 @@ class TADOTable : public TComponent {
   // can (a few hundred rows).
   static constexpr std::chrono::milliseconds kDefaultReadSlice{25};
   static void setReadSlice(std::chrono::nanoseconds slice);
+  static std::chrono::nanoseconds readSlice();
 
   // --- rows shown, for data links ------------------------------------------------------
   int rowCount() const;
@@ -198,6 +199,9 @@ class TADOTable : public TComponent {
   // and throws.
   bool readSlice(std::chrono::steady_clock::duration budget);
   void afterSlice(int rowsBefore);
+  // Waits, calling the read-wait hook between slices, until the rows of a read given up
+  // earlier are off the connection; fails as a cancelled read when the hook cancels.
+  void waitForUnreadRows();
 
   TADOConnection* connection_ = nullptr;
   QString tableName_;

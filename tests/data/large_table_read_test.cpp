@@ -144,6 +144,62 @@ TEST_F(LargeTableReadTest, CancelInTheBackgroundClosesTheTable) {
   expectComplete();
 }
 
+// The rows a cancelled read leaves on the connection are skipped a slice per turn of the event
+// loop, not all at once; an open meanwhile waits for them through the read-wait hook, and a
+// connection closed meanwhile drops them.
+TEST_F(LargeTableReadTest, CancelledReadSkipsTheRestFromTheEventLoop) {
+  table.cancelReading();
+  ASSERT_TRUE(connection.hasUnreadRows());
+  int turns = 0;
+  for (; connection.hasUnreadRows() && turns < 100000; ++turns) QCoreApplication::processEvents();
+  EXPECT_FALSE(connection.hasUnreadRows());
+  EXPECT_GT(turns, 2);
+  table.open();
+  runEventLoopUntilRead();
+  expectComplete();
+
+  table.close();
+  table.open();
+  table.cancelReading();
+  ASSERT_TRUE(connection.hasUnreadRows());
+  int waits = 0;
+  setReadWait([&waits](TADOTable&) { return ++waits > 0; });
+  table.open();
+  EXPECT_GT(waits, 1);
+  EXPECT_FALSE(connection.hasUnreadRows());
+  runEventLoopUntilRead();
+  expectComplete();
+
+  table.close();
+  table.open();
+  table.cancelReading();
+  ASSERT_TRUE(connection.hasUnreadRows());
+  connection.close();
+  EXPECT_FALSE(connection.hasUnreadRows());
+  connection.open();
+  table.open();
+  runEventLoopUntilRead();
+  expectComplete();
+  EXPECT_TRUE(reported.empty());
+}
+
+// Esc during the wait for those rows gives up the open, with the same message as a cancelled
+// read; the rows go on being skipped in the background.
+TEST_F(LargeTableReadTest, CancelledWaitForSkippedRowsGivesUpTheOpen) {
+  table.cancelReading();
+  setReadWait([](TADOTable&) { return false; });
+  EXPECT_EQ(errorOf([&] { table.open(); }),
+            "ADOTable1: Reading the rows was cancelled; the table is closed");
+  EXPECT_FALSE(table.isActive());
+  ASSERT_TRUE(connection.hasUnreadRows());
+  setReadWait({});
+  for (int turn = 0; connection.hasUnreadRows() && turn < 100000; ++turn)
+    QCoreApplication::processEvents();
+  table.open();
+  runEventLoopUntilRead();
+  expectComplete();
+}
+
 TEST_F(LargeTableReadTest, RefreshKeepsTheCurrentRowAndShowsOtherClientsChanges) {
   runEventLoopUntilRead();
   table.setRecNo(kRows - 10);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "data/ado_connection.h"
 #include "data/ado_table.h"
 #include "data/field.h"
 #include "data/hooks.h"
@@ -33,6 +34,21 @@ const QString kCancelled =
 
 // Something the user does in the window.
 using Action = std::function<void(TADOTable&, TDBGrid&)>;
+
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+ public:
+  PaintCounter(QWidget* widget, int& paints) : paints_(paints) { widget->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints_;
+    return false;
+  }
+
+ private:
+  int& paints_;
+};
 
 }  // namespace
 
@@ -189,6 +205,35 @@ class TestLargeTableRead : public QObject {
     QCOMPARE(window_->errors, QStringList{kCancelled});
     window_->errors.clear();
     QVERIFY(!progress()->isVisible());
+  }
+
+  // Esc closes the table at once; the rows still on their way are skipped from the event loop,
+  // which keeps running meanwhile: the window repaints and the cancellation is reported while
+  // rows are still being skipped. Opening again meanwhile waits for them, with the window live,
+  // then reads every row.
+  void cancelledReadIsSkippedFromTheEventLoop() {
+    TADOConnection& connection = *window().ADOConnection1;
+    int paints = 0;
+    PaintCounter counter(grid().viewport(), paints);
+    QTest::keyClick(&grid(), Qt::Key_Escape);
+    QCOMPARE(table().state(), DataSetState::Inactive);
+    QVERIFY(connection.hasUnreadRows());
+    paints = 0;
+    for (int turn = 0; turn < 3; ++turn) {
+      grid().viewport()->update();
+      QCoreApplication::processEvents();
+    }
+    QVERIFY(connection.hasUnreadRows());
+    QVERIFY(paints > 0);
+    QCOMPARE(window_->errors, QStringList{kCancelled});
+    window_->errors.clear();
+
+    table().open();
+    QVERIFY(waits_ > 0);
+    QVERIFY(!connection.hasUnreadRows());
+    while (table().isReading()) QCoreApplication::processEvents();
+    QCOMPARE(table().recordCount(), kRows);
+    QVERIFY2(window_->errors.isEmpty(), qPrintable(window_->errors.join(u'\n')));
   }
 
   // A long read shows the rows read and the share of the server's estimate; the line goes when

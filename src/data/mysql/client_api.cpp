@@ -24,6 +24,7 @@ constexpr ClientApi kLibmariadb = {
     .numFields = mysql_num_fields,
     .fetchFields = mysql_fetch_fields,
     .freeResult = mysql_free_result,
+    .eof = mysql_eof,
     .charsetByNumber = mariadb_get_charset_by_nr,
 
     .stmtInit = mysql_stmt_init,

@@ -33,6 +33,7 @@ struct ClientApi {
   decltype(&mysql_num_fields) numFields;
   decltype(&mysql_fetch_fields) fetchFields;
   decltype(&mysql_free_result) freeResult;
+  decltype(&mysql_eof) eof;
   decltype(&mariadb_get_charset_by_nr) charsetByNumber;
 
   decltype(&mysql_stmt_init) stmtInit;

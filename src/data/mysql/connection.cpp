@@ -296,7 +296,16 @@ bool Connection::isOpen() const {
 
 Session& Connection::session() {
   if (!session_) throw Error(ErrorKind::Usage, "The connection is not open");
+  session_->skipUnread(std::chrono::hours(24));
   return *session_;
+}
+
+bool Connection::hasUnreadRows() const {
+  return session_ && session_->hasUnread();
+}
+
+bool Connection::skipUnreadRows(std::chrono::steady_clock::duration budget) {
+  return !session_ || session_->skipUnread(budget);
 }
 
 std::uint64_t Connection::execute(std::string_view sql) {

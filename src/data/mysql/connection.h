@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,7 +78,17 @@ class Connection {
   // Runs one statement that returns no rows; returns the number of rows it affected.
   std::uint64_t execute(std::string_view sql);
 
+  // The session, once the rows of an abandoned read are off the wire (see skipUnreadRows).
   Session& session();
+
+  // The rest of a read given up before its end (a cancelled or closed recordset) is still on
+  // its way from the server; the session can run nothing else until it has been skipped.
+  bool hasUnreadRows() const;
+  // Skips such rows for about `budget`, so a caller can do it a slice at a time between other
+  // work; true once none are left. Whatever needs the session meanwhile skips the rest first.
+  bool skipUnreadRows(std::chrono::steady_clock::duration budget);
+  // The session as it is, rows left unread or not; null while closed.
+  Session* currentSession() const { return session_.get(); }
 
  private:
   // Connects to one server and prepares the session; throws Error.

@@ -68,9 +68,26 @@ struct Recordset::Pending {
   std::vector<std::size_t> order;  // columns in the order they were first set
 };
 
-// The unbuffered result of the running read; freeing it skips the rows not read.
+// The unbuffered result of the running read. Given up before its end, the rows not read are
+// left to the session to skip, a slice at a time from the caller's event loop, rather than
+// all at once here.
 struct Recordset::Reader {
+  Reader(Result result, const Session& session, Connection& connection)
+      : result(std::move(result)), sessionId(session.id()), connection(&connection) {}
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  ~Reader() {
+    Session* session = connection->currentSession();
+    if (session && session->id() == sessionId) {
+      session->leaveUnread(std::move(result));
+    } else {
+      // The session closed under the read: its rows went with the socket.
+      result.dropUnread();
+    }
+  }
   Result result;
+  std::uint64_t sessionId;  // the session the rows come over
+  Connection* connection;
 };
 
 namespace {
@@ -137,7 +154,7 @@ std::unique_ptr<Recordset::Reader> Recordset::startReading(const std::string& sq
   // Unbuffered: rows go straight from the network buffer into the row store.
   Result result = connection_->session().query(sql, Transfer::Streamed);
   if (!result) throw Error(ErrorKind::Usage, "The statement returned no rows: " + sql);
-  auto reader = std::make_unique<Reader>(std::move(result));
+  auto reader = std::make_unique<Reader>(std::move(result), connection_->session(), *connection_);
   columns = reader->result.columns();
   return reader;
 }

@@ -55,7 +55,8 @@ class Recordset {
   // read then ends, the rows read so far stay.
   bool fetchSome(std::chrono::steady_clock::duration budget);
   void finishReading();
-  // Ends the read early: the rest of the result is skipped on the session.
+  // Ends the read early. The rest of the result is left to the connection to skip
+  // (Connection::skipUnreadRows); the session runs nothing else until it has.
   void cancelReading() noexcept;
   // The server's estimate of the table's rows when the read started; 0 when it has none.
   std::size_t estimatedRowCount() const { return estimatedRows_; }

@@ -32,6 +32,12 @@ std::vector<Column> Result::columns() const {
   return columns;
 }
 
+void Result::dropUnread() noexcept {
+  if (!result_) return;
+  result_->handle = nullptr;  // detached, freeing does not read on
+  clientApi().freeResult(std::exchange(result_, nullptr));
+}
+
 bool Result::failed() const noexcept {
   return session_->failed();
 }

@@ -37,6 +37,11 @@ class Result {
   bool failed() const noexcept;
   // The error of the failed read (marks the session lost when the connection went).
   Error error() const;
+  // Whether every row of the set has been read.
+  bool atEnd() const noexcept { return clientApi().eof(result_); }
+  // Frees the set without reading the rows still to come, for a session that is closing or
+  // has closed: they go with its socket.
+  void dropUnread() noexcept;
 
  private:
   MYSQL_RES* result_ = nullptr;

@@ -38,6 +38,8 @@ const char* plainDescription(unsigned code) {
   }
 }
 
+std::uint64_t sessionsMade = 0;
+
 }  // namespace
 
 bool initialiseLibrary() noexcept {
@@ -48,12 +50,36 @@ void finaliseLibrary() noexcept {
   clientApi().libraryEnd();
 }
 
-Session::Session() : mysql_(clientApi().init(nullptr)) {
+Session::Session() : mysql_(clientApi().init(nullptr)), id_(++sessionsMade) {
   if (!mysql_) throw Error(ErrorKind::Client, "Out of memory while preparing the connection");
 }
 
 Session::~Session() {
+  // Closing the handle throws rows still on their way away with the socket; read, they would
+  // hold the close up for as long as they take to arrive.
+  unread_.dropUnread();
   clientApi().close(mysql_);
+}
+
+void Session::leaveUnread(Result result) {
+  if (unread_) skipUnread(std::chrono::hours(24));
+  if (result.atEnd()) return;
+  unread_ = std::move(result);
+}
+
+bool Session::skipUnread(std::chrono::steady_clock::duration budget) {
+  if (!unread_) return true;
+  const auto deadline = std::chrono::steady_clock::now() + budget;
+  for (;;) {
+    for (int i = 0; i < 512; ++i) {
+      if (!unread_.fetchRow()) {
+        if (failed()) (void)lastError();  // marks the session lost when it is
+        unread_ = Result();
+        return true;
+      }
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+  }
 }
 
 void Session::setOption(mysql_option option, const void* value, const char* what) {

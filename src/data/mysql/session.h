@@ -2,6 +2,7 @@
 
 // Internal to the data-access layer: the one place that holds libmariadb handles.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,6 +46,8 @@ class Session {
                unsigned port, const char* socket, unsigned long flags);
   bool isEncrypted() const;
 
+  // Unique for the life of the program, unlike the address of a session that has gone.
+  std::uint64_t id() const { return id_; }
   bool isLost() const { return lost_; }
   // A node of a replicating cluster: only transactional tables are copied to the other nodes.
   bool isClusterNode() const { return clusterNode_; }
@@ -68,11 +71,23 @@ class Session {
   // Runs a statement; its result set, or an empty Result when it returned none. Throws Error.
   Result query(std::string_view sql, Transfer transfer);
 
+  // Takes an unbuffered result whose remaining rows nobody will read. They still have to come
+  // off the wire before the session can run anything else: skipUnread() does that a slice at a
+  // time, and the connection skips whatever is left before it hands the session out again.
+  // Closing the session drops them without reading.
+  void leaveUnread(Result result);
+  bool hasUnread() const { return static_cast<bool>(unread_); }
+  // Skips unread rows for about `budget`; true once none are left. A failed read ends the
+  // skipping too (and marks the session lost when the server has gone).
+  bool skipUnread(std::chrono::steady_clock::duration budget);
+
  private:
   friend class Statement;
   Error makeError(unsigned code, const char* text);
 
   MYSQL* mysql_;
+  std::uint64_t id_;
+  Result unread_;
   bool lost_ = false;
   bool clusterNode_ = false;
   bool limitsStatementTime_ = false;
