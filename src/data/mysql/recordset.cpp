@@ -178,6 +178,8 @@ bool Recordset::fetchSome(std::chrono::steady_clock::duration budget) {
         return true;
       }
       rows_.push_back(store_->append(row, result.lengths()));
+      if (bookmarkIndexValid_)
+        bookmarkIndex_.push_back(static_cast<std::uint32_t>(rows_.size() - 1));
       bookmarks_.push_back(nextBookmark_++);
     }
     if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -200,7 +202,6 @@ void Recordset::readUpTo(std::size_t index) {
 }
 
 void Recordset::readingDone() {
-  bookmarkIndexValid_ = false;
   if (!relocating_) return;
   relocating_ = false;
   const std::int64_t count = static_cast<std::int64_t>(rows_.size());
@@ -320,20 +321,37 @@ Bookmark Recordset::bookmark() const {
 
 void Recordset::moveToBookmark(Bookmark bookmark) {
   checkNoPendingChange();
-  if (!bookmarkIndexValid_) {
+  if (bookmark >= nextBookmark_ && isReading()) finishReading();
+  const std::optional<std::size_t> row = rowOfBookmark(bookmark);
+  if (!row) throw Error(ErrorKind::Usage, "The bookmark names no row of this recordset");
+  position_ = static_cast<std::int64_t>(*row);
+}
+
+// The index remembers where each row was; every insert or delete since moved a row by one
+// place at most, so the row is found within that many places of where it was. The index is
+// built again only after a few thousand such changes, which keeps a lookup after inserting or
+// deleting a row about as cheap at ten million rows as at ten thousand.
+std::optional<std::size_t> Recordset::rowOfBookmark(Bookmark bookmark) const {
+  constexpr std::size_t kMaxDrift = 4096;
+  if (!bookmarkIndexValid_ || bookmarkDrift_ > kMaxDrift) {
     bookmarkIndex_.assign(nextBookmark_, kNoRow);
     for (std::size_t i = 0; i < bookmarks_.size(); ++i)
       bookmarkIndex_[bookmarks_[i]] = static_cast<std::uint32_t>(i);
     bookmarkIndexValid_ = true;
+    bookmarkDrift_ = 0;
   }
-  if (bookmark >= bookmarkIndex_.size() && isReading()) {
-    finishReading();
-    moveToBookmark(bookmark);
-    return;
+  if (bookmark >= bookmarkIndex_.size() || bookmarkIndex_[bookmark] == kNoRow) return std::nullopt;
+  const std::size_t was = bookmarkIndex_[bookmark];
+  for (std::size_t distance = 0; distance <= bookmarkDrift_; ++distance) {
+    for (const std::size_t index : {was + distance, was - distance}) {
+      if (index < bookmarks_.size() && bookmarks_[index] == bookmark) {
+        bookmarkIndex_[bookmark] = static_cast<std::uint32_t>(index);
+        return index;
+      }
+    }
   }
-  if (bookmark >= bookmarkIndex_.size() || bookmarkIndex_[bookmark] == kNoRow)
-    throw Error(ErrorKind::Usage, "The bookmark names no row of this recordset");
-  position_ = bookmarkIndex_[bookmark];
+  bookmarkIndexValid_ = false;  // never expected: a row moved further than the changes allow
+  return rowOfBookmark(bookmark);
 }
 
 // --- values -------------------------------------------------------------------------------
@@ -571,8 +589,11 @@ bool Recordset::holdsPending(const char* row) const {
 void Recordset::placeNewRow(const char* row) {
   const std::size_t at = std::min(pending_->insertAt, rows_.size());
   rows_.insert(at, row);
+  if (bookmarkIndexValid_) {
+    bookmarkIndex_.push_back(static_cast<std::uint32_t>(at));
+    ++bookmarkDrift_;
+  }
   bookmarks_.insert(at, nextBookmark_++);
-  bookmarkIndexValid_ = false;
   position_ = static_cast<std::int64_t>(at);
 }
 
@@ -719,9 +740,12 @@ bool Recordset::isDeletedElsewhere(std::size_t index) const {
 void Recordset::forgetRow(std::size_t index) {
   if (index >= rows_.size()) return;
   std::erase(deletedElsewhere_, bookmarks_[index]);
+  if (bookmarkIndexValid_) {
+    bookmarkIndex_[bookmarks_[index]] = kNoRow;
+    ++bookmarkDrift_;
+  }
   rows_.erase(index);
   bookmarks_.erase(index);
-  bookmarkIndexValid_ = false;
 }
 
 std::optional<std::size_t> Recordset::findRow(

@@ -147,6 +147,7 @@ class Recordset {
   static void markReadOnly(std::vector<Column>& columns, const std::vector<std::string>& names);
   std::size_t serverRowEstimate();
   void readingDone();
+  std::optional<std::size_t> rowOfBookmark(Bookmark bookmark) const;
   // Reads on until row `index` is present or every row is read.
   void readUpTo(std::size_t index);
   void insertPending(std::optional<Error>& notReadBack, PriorAttempt prior);
@@ -185,8 +186,11 @@ class Recordset {
   std::unique_ptr<RowStore> store_;
   ChunkedList<const char*> rows_;
   ChunkedList<Bookmark> bookmarks_;
-  mutable std::vector<std::uint32_t> bookmarkIndex_;  // bookmark -> row index; rebuilt lazily
+  // Bookmark -> the row's index when last known; built on first use.
+  mutable std::vector<std::uint32_t> bookmarkIndex_;
   mutable bool bookmarkIndexValid_ = false;
+  // Rows inserted or deleted since then: how far a row may have moved from its known index.
+  mutable std::size_t bookmarkDrift_ = 0;
   Bookmark nextBookmark_ = 0;
   std::int64_t position_ = -1;
   std::unique_ptr<Pending> pending_;

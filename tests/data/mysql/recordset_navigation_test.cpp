@@ -114,6 +114,40 @@ TEST_F(RecordsetNavigationTest, SlowReadOutlastsTheCommandTimeout) {
   EXPECT_EQ(rows.recordCount(), kCount);
 }
 
+// Bookmarks keep naming their rows through thousands of deletes and an insert in the middle,
+// looked up between the changes and after them.
+TEST_F(RecordsetNavigationTest, BookmarksFollowTheirRowsThroughInsertsAndDeletes) {
+  constexpr std::size_t kCount = 10000;
+  db.sql().exec("INSERT INTO users (number, name) SELECT CONCAT('N', seq), 'name' FROM seq_1_to_" +
+                std::to_string(kCount));
+  Recordset rows = open();
+  std::vector<Bookmark> marks;
+  for (rows.moveFirst(); !rows.isEof(); rows.moveNext()) marks.push_back(rows.bookmark());
+  ASSERT_EQ(marks.size(), kCount);
+  rows.moveToBookmark(marks[0]);
+  // Every even-numbered row goes, from the back, so the last row moves down one place a time.
+  for (std::size_t deleted = 1; deleted <= kCount / 2; ++deleted) {
+    rows.forgetRow(kCount + 1 - 2 * deleted);
+    if (deleted % 500 == 0) {
+      rows.moveToBookmark(marks[kCount - 2]);
+      EXPECT_EQ(rows.value(1), "N" + std::to_string(kCount - 1));
+      EXPECT_EQ(rows.recordNumber(), kCount - deleted);
+    }
+  }
+  rows.addNew(100);
+  rows.setValue(1, "new");
+  rows.update();
+  for (std::size_t i = 0; i < kCount; ++i) {
+    if (i % 2 == 1) {
+      EXPECT_THROW(rows.moveToBookmark(marks[i]), Error);
+      continue;
+    }
+    rows.moveToBookmark(marks[i]);
+    ASSERT_EQ(rows.value(1), "N" + std::to_string(i + 1));
+    ASSERT_EQ(rows.recordNumber(), i / 2 + 1 + (i / 2 >= 100 ? 1 : 0));
+  }
+}
+
 TEST_F(RecordsetNavigationTest, ReadsNullsEmptyStringsAndTypedValues) {
   db.sql().exec(
       "INSERT INTO users VALUES (7, NULL, NULL, NULL, NULL, NULL), (8, '', 'x', '', -42, 0)");
