@@ -57,43 +57,58 @@ void exec(MYSQL* mysql, const std::string& sql) {
 
 namespace {
 
-std::size_t seededRows(MYSQL* mysql) {
-  if (mysql_query(mysql, "SELECT COUNT(*), MAX(id) FROM userdesk_bench.users")) return SIZE_MAX;
+// The rows of a table filled by seed() in one go (ids 1..N); SIZE_MAX for any other table.
+std::size_t seededRows(MYSQL* mysql, const std::string& table) {
+  const std::string sql = "SELECT COUNT(*), MAX(id) FROM userdesk_bench." + table;
+  if (mysql_real_query(mysql, sql.data(), sql.size())) return SIZE_MAX;
   MYSQL_RES* result = mysql_store_result(mysql);
   MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
   std::size_t count = SIZE_MAX;
-  // Only a table filled by seed() in one go: ids 1..N.
   if (row && row[0] && row[1] && std::strcmp(row[0], row[1]) == 0)
     count = std::strtoull(row[0], nullptr, 10);
   if (result) mysql_free_result(result);
   return count;
 }
 
+std::string keptAside(std::size_t rows) {
+  return "users_" + std::to_string(rows);
+}
+
 }  // namespace
 
 void seed(std::size_t rows) {
   MYSQL* mysql = rawConnect(nullptr);
-  if (seededRows(mysql) == rows) {
+  const std::size_t held = seededRows(mysql, "users");
+  if (held == rows) {
     mysql_close(mysql);
     return;
   }
   exec(mysql, std::string("CREATE DATABASE IF NOT EXISTS ") + kDatabase);
   exec(mysql, std::string("USE ") + kDatabase);
+  // A size seeded earlier is kept aside under a name of its own, so that a run over several
+  // sizes renames tables instead of filling ten million rows again.
+  if (held != SIZE_MAX && held > 0) {
+    exec(mysql, "DROP TABLE IF EXISTS " + keptAside(held));
+    exec(mysql, "RENAME TABLE users TO " + keptAside(held));
+  }
   exec(mysql, "DROP TABLE IF EXISTS users");
+  if (seededRows(mysql, keptAside(rows)) == rows) {
+    exec(mysql, "RENAME TABLE " + keptAside(rows) + " TO users");
+    mysql_close(mysql);
+    return;
+  }
   exec(mysql, userdesk::test::usersTableDdl());
-  std::string sql;
-  for (std::size_t i = 1; i <= rows; ++i) {
-    if (sql.empty())
-      sql = "INSERT INTO users (number, name, password, languages, control) VALUES ";
-    else
-      sql += ",";
-    const std::string n = std::to_string(i);
-    sql += "('A" + std::string(7 - std::min<std::size_t>(7, n.size()), '0') + n + "','name " + n +
-           "','pw-" + n + "-x'," + std::to_string(i % 2) + "," + std::to_string((i / 2) % 2) + ")";
-    if (i % 5000 == 0 || i == rows) {
-      exec(mysql, sql);
-      sql.clear();
-    }
+  // Filled by the server from a sequence, a million rows per statement: id N, 'A' and N padded
+  // to seven digits, 'name N', 'pw-N-x', and two flags.
+  constexpr std::size_t kBatch = 1000000;
+  for (std::size_t first = 1; first <= rows; first += kBatch) {
+    const std::size_t last = std::min(rows, first + kBatch - 1);
+    exec(mysql,
+         "INSERT INTO users (id, number, name, password, languages, control) "
+         "SELECT seq, CONCAT('A', IF(seq < 10000000, LPAD(seq, 7, '0'), seq)), "
+         "CONCAT('name ', seq), "
+         "CONCAT('pw-', seq, '-x'), seq % 2, (seq DIV 2) % 2 FROM seq_" +
+             std::to_string(first) + "_to_" + std::to_string(last) + " ORDER BY seq");
   }
   // The estimate of the row count that a reader may show is as fresh as it can be.
   exec(mysql, "ANALYZE TABLE users");

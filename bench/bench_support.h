@@ -29,7 +29,8 @@ MYSQL* rawConnect(const char* database, const RawEndpoint& endpoint = {});
 void exec(MYSQL* mysql, const std::string& sql);
 
 // Makes userdesk_bench.users hold exactly `rows` rows of about 43 bytes of text each; a table
-// that already holds them is kept, so a rerun does not pay for seeding again.
+// that already holds them is kept, and other sizes are kept aside (users_N), so a rerun or a
+// run over several sizes does not pay for seeding again.
 void seed(std::size_t rows);
 
 // A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:").
