@@ -10,11 +10,12 @@ from userdesk_e2e import (
     answer_login,
     executable_from_arguments,
     expect_equal,
+    own_database_name,
     test_connection_string,
     wait_until,
 )
 
-DATABASE = "userdesk_e2e_grid"
+DATABASE = own_database_name("userdesk_e2e_grid")
 
 # The grid's place in the window and its measures at 96 dots per inch: its sunken frame, the
 # indicator column, the number column and the rows, each followed by a 1-pixel line.

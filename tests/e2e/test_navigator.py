@@ -14,10 +14,11 @@ from userdesk_e2e import (
     executable_from_arguments,
     expect_equal,
     fail,
+    own_database_name,
     test_connection_string,
 )
 
-DATABASE = "userdesk_e2e_navigator"
+DATABASE = own_database_name("userdesk_e2e_navigator")
 ROWS = 40
 
 # Centres of controls in the main window's client area.

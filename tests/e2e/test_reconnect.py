@@ -18,11 +18,12 @@ from userdesk_e2e import (
     executable_from_arguments,
     expect_equal,
     fail,
+    own_database_name,
     test_connection_string,
     wait_until,
 )
 
-DATABASE = "userdesk_e2e_reconnect"
+DATABASE = own_database_name("userdesk_e2e_reconnect")
 # Positions within the window's client area at 96 pixels per inch.
 NAME_EDIT = (216 + 40, 96 + 10)
 POST_BUTTON = (7 * 38 + 19, 16)

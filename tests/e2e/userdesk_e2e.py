@@ -103,6 +103,13 @@ def program_environment(display, connection_string=None, extra=None):
     return env
 
 
+def own_database_name(base):
+    """A database name of the test's own: the bare and the window-manager run of one test can
+    then run at the same time."""
+    manager = window_manager_from_environment()
+    return base if manager == "none" else f"{base}_{manager}"
+
+
 def window_manager_from_environment():
     """The window manager the tests run under: "none" or "openbox"."""
     name = os.environ.get("USERDESK_E2E_WINDOW_MANAGER", "none")
