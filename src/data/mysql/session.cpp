@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/mysql/library.h"
+#include "data/mysql/wipe.h"
 
 namespace userdesk::mysql {
 
@@ -96,7 +97,7 @@ void Session::connect(const char* host, const char* user, const char* password,
                       unsigned long flags) {
   if (!clientApi().realConnect(mysql_, host, user, password, database, port, socket, flags))
     throw lastError();
-  if (mysql_->passwd) explicit_bzero(mysql_->passwd, std::strlen(mysql_->passwd));
+  if (mysql_->passwd) overwriteSecret(mysql_->passwd, std::strlen(mysql_->passwd));
 }
 
 bool Session::isEncrypted() const {
