@@ -72,13 +72,14 @@ TEST_F(ConnectionTest, OpensOverSocketAndTcp) {
   }
 }
 
-TEST_F(ConnectionTest, CompressionIsOffUnlessAskedForOrAutoOnARemoteServer) {
+TEST_F(ConnectionTest, CompressionIsOffForThisMachinesServerUnlessAskedFor) {
   const std::string tcp = "Location=127.0.0.1:" + std::to_string(TestServer::port());
   const struct {
     std::string replacements;
     const char* status;
   } cases[] = {
       {"", "OFF"},
+      {tcp, "OFF"},
       {"Compression=on;" + tcp, "ON"},
       {"Compression=ON", "ON"},
       {"Compression=off", "OFF"},
