@@ -10,6 +10,7 @@ reports in the window's _NET_FRAME_EXTENTS property (left, right, top, bottom).
 """
 import os
 import re
+import select
 import subprocess
 import sys
 import time
@@ -126,20 +127,19 @@ class Xvfb:
     def __init__(self, width=1280, height=1024, window_manager=None, dpi=None):
         self.width, self.height = width, height
         self.window_manager = window_manager or window_manager_from_environment()
-        self.number = free_display_number()
-        self.name = f":{self.number}"
+        # Xvfb picks a free display number itself and reports it, so tests started at the same
+        # time never race for one.
+        read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", self.name, "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x24",
+             "-nolisten", "tcp"],
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
+            pass_fds=(write_end,),
         )
-        wait_until(
-            lambda: os.path.exists(f"/tmp/.X11-unix/X{self.number}") or self.process.poll() is not None,
-            DEFAULT_TIMEOUT,
-            "Xvfb to start",
-        )
-        if self.process.poll() is not None:
-            fail(f"Xvfb {self.name} did not start")
+        os.close(write_end)
+        self.number = self._reported_display(read_end)
+        self.name = f":{self.number}"
         self.display = wait_until(self._connect, DEFAULT_TIMEOUT, "a connection to Xvfb")
         self._bound_keycodes = {}
         self.manager_process = None
@@ -147,6 +147,25 @@ class Xvfb:
             self._set_resources(f"Xft.dpi:\t{dpi}\n")
         if self.window_manager == "openbox":
             self._start_openbox()
+
+    def _reported_display(self, read_end):
+        """The display number Xvfb writes once it listens; fails when it ends first."""
+        reported = b""
+        deadline = time.monotonic() + DEFAULT_TIMEOUT
+        with os.fdopen(read_end, "rb", buffering=0) as pipe:
+            while not reported.endswith(b"\n"):
+                if time.monotonic() > deadline:
+                    fail("Xvfb reported no display in time")
+                ready, _, _ = select.select([pipe], [], [], 0.1)
+                if ready:
+                    chunk = pipe.read(16)
+                    if not chunk:
+                        break
+                    reported += chunk
+        if not reported.strip().isdigit():
+            self.process.wait(5)
+            fail("Xvfb did not start")
+        return int(reported)
 
     def _set_resources(self, text):
         """What xrdb would load: the resource database on the root window."""
