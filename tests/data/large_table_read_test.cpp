@@ -46,6 +46,20 @@ class LargeTableReadTest : public UsersTableTest {
     EXPECT_FALSE(table.isReading());
     EXPECT_EQ(table.recordCount(), kRows);
   }
+
+  void openAndReadEveryRow() {
+    table.open();
+    runEventLoopUntilRead();
+    expectComplete();
+  }
+
+  // Opens the table again and cancels its read at once, leaving its rows on the connection.
+  void reopenAndCancel() {
+    table.close();
+    table.open();
+    table.cancelReading();
+    ASSERT_TRUE(connection.hasUnreadRows());
+  }
 };
 
 TEST_F(LargeTableReadTest, FirstRowsAtOnceTheRestFromTheEventLoop) {
@@ -139,9 +153,7 @@ TEST_F(LargeTableReadTest, CancelledWaitClosesTheTableWithAClearMessage) {
 TEST_F(LargeTableReadTest, CancelInTheBackgroundClosesTheTable) {
   table.cancelReading();
   EXPECT_FALSE(table.isActive());
-  table.open();
-  runEventLoopUntilRead();
-  expectComplete();
+  openAndReadEveryRow();
 }
 
 // The rows a cancelled read leaves on the connection are skipped a slice per turn of the event
@@ -154,14 +166,9 @@ TEST_F(LargeTableReadTest, CancelledReadSkipsTheRestFromTheEventLoop) {
   for (; connection.hasUnreadRows() && turns < 100000; ++turns) QCoreApplication::processEvents();
   EXPECT_FALSE(connection.hasUnreadRows());
   EXPECT_GT(turns, 2);
-  table.open();
-  runEventLoopUntilRead();
-  expectComplete();
+  openAndReadEveryRow();
 
-  table.close();
-  table.open();
-  table.cancelReading();
-  ASSERT_TRUE(connection.hasUnreadRows());
+  reopenAndCancel();
   int waits = 0;
   setReadWait([&waits](TADOTable&) { return ++waits > 0; });
   table.open();
@@ -170,16 +177,11 @@ TEST_F(LargeTableReadTest, CancelledReadSkipsTheRestFromTheEventLoop) {
   runEventLoopUntilRead();
   expectComplete();
 
-  table.close();
-  table.open();
-  table.cancelReading();
-  ASSERT_TRUE(connection.hasUnreadRows());
+  reopenAndCancel();
   connection.close();
   EXPECT_FALSE(connection.hasUnreadRows());
   connection.open();
-  table.open();
-  runEventLoopUntilRead();
-  expectComplete();
+  openAndReadEveryRow();
   EXPECT_TRUE(reported.empty());
 }
 
@@ -195,9 +197,7 @@ TEST_F(LargeTableReadTest, CancelledWaitForSkippedRowsGivesUpTheOpen) {
   setReadWait({});
   for (int turn = 0; connection.hasUnreadRows() && turn < 100000; ++turn)
     QCoreApplication::processEvents();
-  table.open();
-  runEventLoopUntilRead();
-  expectComplete();
+  openAndReadEveryRow();
 }
 
 TEST_F(LargeTableReadTest, RefreshKeepsTheCurrentRowAndShowsOtherClientsChanges) {
