@@ -53,8 +53,7 @@ class MainWindow:
         self.left, self.top, _, _ = x.geometry(self.window)
 
     def move_to(self, control):
-        self.x._xdotool("mousemove", "--sync", str(self.left + control[0]),
-                        str(self.top + control[1]))
+        self.x.move_pointer(self.left + control[0], self.top + control[1])
 
     def click(self, control):
         self.x.focus(self.window)

@@ -312,7 +312,7 @@ class Xvfb:
     def click_in(self, window, x, y):
         """Clicks the left button at (x, y) in window's client area."""
         left, top, _, _ = self.geometry(window)
-        self._xdotool("mousemove", "--sync", str(left + x), str(top + y), "click", "1")
+        self.click(left + x, top + y)
 
     def set_maximized(self, window, maximized):
         """Asks the window manager to maximise or restore window, as its maximise button does."""
@@ -338,9 +338,18 @@ class Xvfb:
 
     # Mouse
 
+    def move_pointer(self, x, y):
+        """Moves the pointer to (x, y) on the screen and waits until it is there. xdotool's wait
+        is for the pointer to move: asked to move it where it already is, it waits 15 s for
+        nothing, so then it is not asked."""
+        pointer = self.display.screen().root.query_pointer()
+        if (pointer.root_x, pointer.root_y) != (x, y):
+            self._xdotool("mousemove", "--sync", str(x), str(y))
+
     def click(self, x, y, button=1):
         """Moves the pointer to (x, y) on the screen and clicks there."""
-        self._xdotool("mousemove", "--sync", str(x), str(y), "click", str(button))
+        self.move_pointer(x, y)
+        self._xdotool("click", str(button))
 
     # Keyboard
 
