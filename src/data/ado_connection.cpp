@@ -110,7 +110,7 @@ bool TADOConnection::hasUnreadRows() const {
 }
 
 void TADOConnection::skipUnreadSlice() {
-  if (connection_->skipUnreadRows(TADOTable::readSlice())) skipTimer_.stop();
+  if (connection_->skipUnreadRows(TADOTable::readSliceDuration())) skipTimer_.stop();
 }
 
 void TADOConnection::loaded() {

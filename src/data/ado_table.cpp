@@ -30,7 +30,7 @@ void TADOTable::setReadSlice(std::chrono::nanoseconds slice) {
   readSliceTime = slice;
 }
 
-std::chrono::nanoseconds TADOTable::readSlice() {
+std::chrono::nanoseconds TADOTable::readSliceDuration() {
   return readSliceTime;
 }
 

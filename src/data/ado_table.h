@@ -117,7 +117,7 @@ class TADOTable : public TComponent {
   // can (a few hundred rows).
   static constexpr std::chrono::milliseconds kDefaultReadSlice{25};
   static void setReadSlice(std::chrono::nanoseconds slice);
-  static std::chrono::nanoseconds readSlice();
+  static std::chrono::nanoseconds readSliceDuration();
 
   // --- rows shown, for data links ------------------------------------------------------
   int rowCount() const;

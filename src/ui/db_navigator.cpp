@@ -2,8 +2,8 @@
 
 #include "data/ado_table.h"
 #include "data/data_source.h"
-#include "data/hooks.h"
 #include "ui/confirm_delete.h"
+#include "ui/event_errors.h"
 #include "ui/nav_button.h"
 
 namespace userdesk::ui {
@@ -103,9 +103,7 @@ void TDBNavigator::buttonClicked(NavigateButton kind) {
     act(kind);
   } catch (...) {
     button(kind)->letGo();
-    const std::exception_ptr error = std::current_exception();
-    QMetaObject::invokeMethod(
-        this, [this, error] { data::reportError(error, this); }, Qt::QueuedConnection);
+    reportErrorLater(std::current_exception(), this);
   }
 }
 

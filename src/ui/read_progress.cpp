@@ -2,13 +2,12 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMetaObject>
 
 #include <algorithm>
 
 #include "data/ado_table.h"
 #include "data/db_errors.h"
-#include "data/hooks.h"
+#include "ui/event_errors.h"
 
 namespace userdesk::ui {
 
@@ -133,18 +132,9 @@ bool ReadProgress::eventFilter(QObject* watched, QEvent* event) {
       !table_->isWaitingForRows() && table_->state() == DataSetState::Browse &&
       table_->isReading()) {
     table_->cancelReading();
-    QPointer<TADOTable> table = table_;
-    QMetaObject::invokeMethod(
-        this,
-        [table] {
-          if (!table) return;
-          try {
-            throw EDatabaseError(prefixedMessage(*table, TADOTable::kReadCancelled));
-          } catch (...) {
-            data::reportError(std::current_exception(), table);
-          }
-        },
-        Qt::QueuedConnection);
+    reportErrorLater(std::make_exception_ptr(
+                         EDatabaseError(prefixedMessage(*table_, TADOTable::kReadCancelled))),
+                     table_);
     return true;
   }
   return QLabel::eventFilter(watched, event);

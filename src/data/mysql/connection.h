@@ -10,10 +10,9 @@
 
 namespace userdesk::mysql {
 
+struct Endpoint;
 class Session;
 struct TransportSecurity;
-
-struct Endpoint;
 
 // Passed to the connect handler just before a connect attempt. The handler may replace the
 // credentials (a value given here takes the place of the string's "User ID" or "Password",

@@ -152,9 +152,10 @@ Recordset Recordset::startTable(Connection& connection, std::string_view table) 
 std::unique_ptr<Recordset::Reader> Recordset::startReading(const std::string& sql,
                                                            std::vector<Column>& columns) {
   // Unbuffered: rows go straight from the network buffer into the row store.
-  Result result = connection_->session().query(sql, Transfer::Streamed);
+  Session& session = connection_->session();
+  Result result = session.query(sql, Transfer::Streamed);
   if (!result) throw Error(ErrorKind::Usage, "The statement returned no rows: " + sql);
-  auto reader = std::make_unique<Reader>(std::move(result), connection_->session(), *connection_);
+  auto reader = std::make_unique<Reader>(std::move(result), session, *connection_);
   columns = reader->result.columns();
   return reader;
 }

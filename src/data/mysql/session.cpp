@@ -63,7 +63,6 @@ Session::~Session() {
 }
 
 void Session::leaveUnread(Result result) {
-  if (unread_) skipUnread(std::chrono::hours(24));
   if (result.atEnd()) return;
   unread_ = std::move(result);
 }
