@@ -144,6 +144,7 @@ void TDBEdit::inputMethodEvent(QInputMethodEvent* event) {
     return;
   }
   QLineEdit::inputMethodEvent(event);
+  composition_.follow(event);
 }
 
 // The middle button pastes the X selection.

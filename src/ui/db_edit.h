@@ -4,6 +4,7 @@
 
 #include "data/field_data_link.h"
 #include "data/text_codec.h"
+#include "ui/edit_input.h"
 #include "ui/loadable.h"
 
 namespace userdesk::data {
@@ -11,8 +12,6 @@ class TDataSource;
 }  // namespace userdesk::data
 
 namespace userdesk::ui {
-
-class InputLimit;
 
 // A one-line edit bound to one field: shows the current row's value of DataField and writes what
 // the user types into it. It is read-only until the table is editing: every change (a key, a
@@ -72,6 +71,7 @@ class TDBEdit : public QLineEdit, public Loadable, private data::FieldControl {
 
   data::FieldDataLink link_{*this};
   InputLimit* limit_;
+  CompositionWatch composition_;
   data::Text passwordChar_;
   bool autoSize_ = true;
 };

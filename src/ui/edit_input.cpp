@@ -1,5 +1,8 @@
 #include "ui/edit_input.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 
 namespace userdesk::ui {
@@ -65,6 +68,13 @@ QValidator::State InputLimit::validate(QString& input, int& position) const {
   input = fitted;
   position = cursor;
   return Acceptable;
+}
+
+void CompositionWatch::follow(const QInputMethodEvent* event) {
+  const bool wasComposing = composing_;
+  composing_ = !event->preeditString().isEmpty();
+  if (wasComposing && !composing_ && event->commitString().isEmpty())
+    QGuiApplication::inputMethod()->reset();
 }
 
 }  // namespace userdesk::ui

@@ -2,6 +2,7 @@
 
 #include <QValidator>
 
+class QInputMethodEvent;
 class QKeyEvent;
 
 namespace userdesk::ui {
@@ -14,6 +15,18 @@ bool changesText(const QKeyEvent* event);
 int characterCount(QStringView text);
 // The first `count` characters of text, never half of a surrogate pair.
 QStringView leftCharacters(QStringView text, int count);
+
+// Follows an edit's input-method composition. A composition that ends without a commit (Esc in
+// the input method, or its text erased) resets the input method, which would otherwise keep the
+// cancelled text and commit it when the focus moves on.
+class CompositionWatch {
+ public:
+  // Call after the edit has handled event.
+  void follow(const QInputMethodEvent* event);
+
+ private:
+  bool composing_ = false;
+};
 
 // Keeps a line edit's text within a number of characters. What the user inserts is cut at the
 // last whole character that fits; a change that still leaves the text too long (an over-long

@@ -126,6 +126,7 @@ void GridCellEditor::handleInput(QInputMethodEvent* event) {
     return;
   }
   QLineEdit::inputMethodEvent(event);
+  composition_.follow(event);
   if (maxCharacters_ > 0 && characterCount(text()) > maxCharacters_) {
     const int caret = cursorPosition();
     setText(leftCharacters(text(), maxCharacters_).toString());

@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+#include "ui/edit_input.h"
+
 namespace userdesk::ui {
 
 class TDBGrid;
@@ -37,6 +39,7 @@ class GridCellEditor : public QLineEdit {
 
   TDBGrid& grid_;
   int maxCharacters_ = 0;
+  CompositionWatch composition_;
 };
 
 // Whether a key would change the text of a one-line edit.
