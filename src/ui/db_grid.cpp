@@ -28,6 +28,8 @@ TDBGrid::TDBGrid(QWidget* parent)
   setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
   setLineWidth(kSunkenBorderWidth);
   setFocusPolicy(Qt::StrongFocus);
+  // The grid is the input method's client while its editor is closed (db_grid_input.cpp).
+  setAttribute(Qt::WA_InputMethodEnabled);
   // No menu on the right button, the scroll bars' own included.
   setContextMenuPolicy(Qt::PreventContextMenu);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -149,6 +151,7 @@ void TDBGrid::layoutChanged() {
   if (link_->bufferCount() != visibleRowCount()) link_->setBufferCount(visibleRowCount());
   updateScrollBars();
   placeEditor();
+  updateInputMethod();
   viewport()->update();
 }
 

@@ -77,6 +77,9 @@ class TDBGrid : public QAbstractScrollArea, public Loadable {
   QRect cellRect(int line, int column) const;
   QRect titleRect(int column) const;
 
+  // While the editor is shown, the editor's answers; otherwise the current cell's.
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
   void scaleContents(int multiplier, int divisor) override;
   void loaded() override;
 
@@ -84,6 +87,7 @@ class TDBGrid : public QAbstractScrollArea, public Loadable {
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -136,11 +140,16 @@ class TDBGrid : public QAbstractScrollArea, public Loadable {
 
   // --- the in-place editor and the pending cell text ---
   enum class EditorSelection { All, CaretAtEnd };
-  void showEditor(EditorSelection selection);
+  enum class EditorFocus { Take, LeaveWithGrid };
+  void showEditor(EditorSelection selection, EditorFocus focus = EditorFocus::Take);
   void hideEditor();
   void placeEditor();
   // The keys the grid takes from the editor; true when it took this one.
   bool editorKey(QKeyEvent* event);
+  // Composed input that reaches the grid goes on in the cell's editor (db_grid_input.cpp).
+  void handleInput(QInputMethodEvent* event);
+  // Tells the input method that what the grid answers to its queries may have changed.
+  void updateInputMethod();
   // Before a key changes the cell's text: asks for edit state and marks the cell modified.
   // False when the row cannot be edited, and the key must do nothing.
   bool requestCellEdit();

@@ -56,7 +56,7 @@ TDBGrid::RowPlace TDBGrid::rowPlace() const {
 }
 
 // Opens the editor over the current cell with the field's text, unless it holds pending text.
-void TDBGrid::showEditor(EditorSelection selection) {
+void TDBGrid::showEditor(EditorSelection selection, EditorFocus focus) {
   if (!openTable() || !cell_->field()) return;
   if (!cell_->isModified()) editor_->setText(cell_->fieldText());
   const TField* field = cell_->field();
@@ -64,7 +64,7 @@ void TDBGrid::showEditor(EditorSelection selection) {
   editorRow_ = rowPlace();
   placeEditor();
   editor_->show();
-  editor_->setFocus(Qt::OtherFocusReason);
+  if (focus == EditorFocus::Take) editor_->setFocus(Qt::OtherFocusReason);
   if (selection == EditorSelection::All) {
     editor_->selectAll();
   } else {

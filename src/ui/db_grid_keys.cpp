@@ -203,6 +203,7 @@ void TDBGrid::selectColumn(int column) {
     horizontal->setValue(cell.left());
   else if (cell.right() - horizontal->value() >= viewport()->width())
     horizontal->setValue(cell.right() + 1 - viewport()->width());
+  updateInputMethod();
   viewport()->update();
 }
 

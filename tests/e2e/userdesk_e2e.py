@@ -467,9 +467,16 @@ def dismiss_error_box(x, title=APPLICATION_TITLE):
 
 
 def executable_from_arguments():
-    if len(sys.argv) != 2:
-        fail(f"usage: {sys.argv[0]} <path to userdesk>")
+    if len(sys.argv) not in (2, 3):
+        fail(f"usage: {sys.argv[0]} <path to userdesk> [<path to input_method_probe>]")
     return sys.argv[1]
+
+
+def probe_from_arguments():
+    """The plain line edit that shows what an input method commits (input_method_probe)."""
+    if len(sys.argv) != 3:
+        fail(f"usage: {sys.argv[0]} <path to userdesk> <path to input_method_probe>")
+    return sys.argv[2]
 
 
 def expect_equal(actual, expected, what):

@@ -1,4 +1,5 @@
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QtTest>
 
@@ -206,6 +207,48 @@ class TestRecordGridEditor : public QObject {
     QVERIFY(!grid().isCellModified());
   }
 
+  // With the editor closed the grid is the input method's client: the composition's first
+  // keystroke opens the editor with the edit request, the composition goes on in the editor
+  // while the grid keeps the focus, and its commit replaces the cell's text; then the editor
+  // has the focus. A commit stops at the size limit.
+  void compositionStartsTheEditor_data() {
+    QTest::addColumn<QString>("committed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("one character") << u"王"_qs << u"王"_qs;
+    QTest::newRow("past the limit")
+        << u"一二三四五六七八九十百千萬億兆"_qs << u"一二三四五六七八九十百千萬"_qs;
+  }
+
+  void compositionStartsTheEditor() {
+    QFETCH(QString, committed);
+    QVERIFY(!grid().isEditorShown());
+    QVERIFY(grid().inputMethodQuery(Qt::ImEnabled).toBool());
+    const QRect cell = grid().cellRect(grid().currentLine(), 1);
+    QVERIFY(grid()
+                .inputMethodQuery(Qt::ImCursorRectangle)
+                .toRect()
+                .intersects(cell.translated(grid().viewport()->mapTo(&grid(), QPoint()))));
+
+    for (const QString& preedit : {u"w"_qs, u"wang"_qs}) {
+      QInputMethodEvent composing(preedit, {});
+      QApplication::sendEvent(&grid(), &composing);
+      QVERIFY(grid().isEditorShown());
+      QCOMPARE(QApplication::focusWidget(), &grid());
+      QCOMPARE(table().state(), DataSetState::Edit);
+      QCOMPARE(editor().text(), QString());  // the cell's text gives way to the composition
+    }
+    QInputMethodEvent commit;
+    commit.setCommitString(committed);
+    QApplication::sendEvent(&grid(), &commit);
+    QTEST(editor().text(), "kept");
+    QTRY_COMPARE(QApplication::focusWidget(), &editor());
+
+    QTest::keyClick(&editor(), Qt::Key_Return);
+    table().post();
+    QFETCH(QString, kept);
+    QCOMPARE(grid_->countWhere("id = 3 AND name = '" + kept.toStdString() + "'"), 1);
+  }
+
   // On an empty table a character starts a new row.
   void typingIntoAnEmptyTable() {
     grid_.reset();
@@ -258,6 +301,9 @@ class TestRecordGridEditor : public QObject {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ControlModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
     typeText("abc");
+    QInputMethodEvent commit;
+    commit.setCommitString(u"王"_qs);
+    QApplication::sendEvent(QApplication::focusWidget(), &commit);
     QCOMPARE(form.ADOTable1->state(), DataSetState::Browse);
     QCOMPARE(form.ADOTable1->recNo(), 2);
     QCOMPARE(readOnlyGrid.editor()->text(), u"A2"_qs);
