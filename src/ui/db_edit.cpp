@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "data/data_source.h"
 #include "data/field.h"
 #include "ui/edit_input.h"
 #include "ui/event_errors.h"
@@ -80,6 +81,11 @@ void TDBEdit::showField() {
   limit_->setLimit(inputLimit());
   setCursorPosition(0);  // a long value shows its beginning
   updateReadOnly();
+}
+
+bool TDBEdit::acceptsTyping() const {
+  if (!link_.canModify()) return false;
+  return link_.editing() || (link_.dataSource() && link_.dataSource()->autoEdit());
 }
 
 void TDBEdit::writeField() {

@@ -43,6 +43,10 @@ class TDBEdit : public QLineEdit, public Loadable, private data::FieldControl {
   int inputLimit() const;
   // The edit holds a change not yet written into the field.
   bool isPending() const { return link_.isModified(); }
+  // Typing could change the text now: the field can be modified, and the table is editing or a
+  // keystroke's edit request can put it into edit state. The edit is write-protected until then,
+  // but is read-only only when this is false.
+  bool acceptsTyping() const;
 
   void loaded() override;
 

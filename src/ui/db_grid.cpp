@@ -298,12 +298,14 @@ bool TDBGrid::ownsFocus() const {
 void TDBGrid::focusInEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusInEvent(event);
   viewport()->update();
+  grid_accessibility::currentCellChanged(*this);
 }
 
 void TDBGrid::focusOutEvent(QFocusEvent* event) {
   QAbstractScrollArea::focusOutEvent(event);
   viewport()->update();
   focusLeaving();
+  grid_accessibility::currentCellChanged(*this);
 }
 
 // Only a move of the focus to another control of this window is a leave: an error box, a dialog

@@ -102,6 +102,8 @@ class TDBGrid : public QAbstractScrollArea, public Loadable {
 
  private:
   friend class GridCellEditor;
+  friend class AccessibleGrid;
+  friend class GridCell;
   class Link;
   class CellValue;
   // What lies under a point of the viewport. A title's right edge is where it is resized.

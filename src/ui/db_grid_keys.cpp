@@ -6,6 +6,7 @@
 
 #include "data/ado_table.h"
 #include "data/field.h"
+#include "ui/accessible_grid.h"
 #include "ui/confirm_delete.h"
 #include "ui/db_grid.h"
 #include "ui/db_grid_link.h"
@@ -196,6 +197,7 @@ void TDBGrid::selectColumn(int column) {
   hideEditor();
   currentColumn_ = column;
   cell_->setFieldName(columns_[column].fieldName);
+  grid_accessibility::currentCellChanged(*this);
   // Brings the whole cell into view when the columns are wider than the grid.
   QScrollBar* horizontal = horizontalScrollBar();
   const QRect cell = cellRect(0, column).translated(horizontal->value(), 0);

@@ -2,6 +2,7 @@
 
 #include "data/data_source.h"
 #include "data/field_data_link.h"
+#include "ui/accessible_grid.h"
 #include "ui/db_grid.h"
 
 namespace userdesk::ui {
@@ -12,15 +13,31 @@ class TDBGrid::Link : public data::DataLink {
   explicit Link(TDBGrid& grid) : grid_(grid) {}
 
  protected:
-  void activeChanged() override { grid_.followTable(); }
-  void editingChanged() override { grid_.viewport()->update(); }
-  void dataSetChanged() override { grid_.followTable(); }
-  void dataSetScrolled(int) override { grid_.followTable(); }
-  void recordChanged(data::TField*) override { grid_.viewport()->update(); }
+  void activeChanged() override {
+    grid_.followTable();
+    grid_accessibility::rowsReset(grid_);
+  }
+  void editingChanged() override {
+    grid_.viewport()->update();
+    grid_accessibility::currentCellChanged(grid_);
+  }
+  void dataSetChanged() override {
+    grid_.followTable();
+    grid_accessibility::rowsReset(grid_);
+  }
+  void dataSetScrolled(int) override {
+    grid_.followTable();
+    grid_accessibility::currentCellChanged(grid_);
+  }
+  void recordChanged(data::TField*) override {
+    grid_.viewport()->update();
+    grid_accessibility::currentCellChanged(grid_);
+  }
   // Rows of a running read arrived: the bar's range grows, and lines still empty fill.
   void rowsAdded() override {
     grid_.updateScrollBars();
     grid_.viewport()->update();
+    grid_accessibility::rowsAdded(grid_);
   }
 
  private:

@@ -6,6 +6,7 @@
 
 #include "data/component.h"
 #include "data/exceptions.h"
+#include "ui/accessibility.h"
 #include "ui/focus_navigation.h"
 #include "ui/form_loader.h"
 #include "ui/system_colors.h"
@@ -16,6 +17,7 @@ namespace userdesk::ui {
 using namespace data;
 
 TForm::TForm(QWidget* parent) : QScrollArea(parent) {
+  installAccessibleInterfaces();
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::NoFocus);
   setWidgetResizable(true);
