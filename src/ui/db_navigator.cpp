@@ -1,5 +1,7 @@
 #include "ui/db_navigator.h"
 
+#include <QShortcut>
+
 #include "data/ado_table.h"
 #include "data/data_source.h"
 #include "ui/confirm_delete.h"
@@ -37,6 +39,13 @@ TDBNavigator::TDBNavigator(QWidget* parent)
       button->setRepeatTimes(400, 100);
     }
     connect(button, &NavButton::clicked, this, [this, kind] { buttonClicked(kind); });
+    // The button's key works from anywhere in the window, and like a click leaves the focus
+    // where it is; a disabled button does not react.
+    auto* shortcut = new QShortcut(button->key(), this);
+    shortcut->setContext(Qt::WindowShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, kind] {
+      if (this->button(kind)->isEnabled()) buttonClicked(kind);
+    });
     buttons_.append(button);
   }
   updateButtons();

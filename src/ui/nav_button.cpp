@@ -35,6 +35,34 @@ QString hintOf(NavigateButton kind) {
   return QString();
 }
 
+// Keys no control of the window uses: Alt with the first letter of the action (S for post, as
+// in save), and F5 for refresh, as elsewhere on the desktop.
+QKeySequence keyOf(NavigateButton kind) {
+  switch (kind) {
+    case NavigateButton::nbFirst:
+      return QKeySequence(Qt::ALT | Qt::Key_F);
+    case NavigateButton::nbPrior:
+      return QKeySequence(Qt::ALT | Qt::Key_P);
+    case NavigateButton::nbNext:
+      return QKeySequence(Qt::ALT | Qt::Key_N);
+    case NavigateButton::nbLast:
+      return QKeySequence(Qt::ALT | Qt::Key_L);
+    case NavigateButton::nbInsert:
+      return QKeySequence(Qt::ALT | Qt::Key_I);
+    case NavigateButton::nbDelete:
+      return QKeySequence(Qt::ALT | Qt::Key_D);
+    case NavigateButton::nbEdit:
+      return QKeySequence(Qt::ALT | Qt::Key_E);
+    case NavigateButton::nbPost:
+      return QKeySequence(Qt::ALT | Qt::Key_S);
+    case NavigateButton::nbCancel:
+      return QKeySequence(Qt::ALT | Qt::Key_C);
+    case NavigateButton::nbRefresh:
+      return QKeySequence(Qt::Key_F5);
+  }
+  return QKeySequence();
+}
+
 QString nameOf(NavigateButton kind) {
   static const char* const kNames[] = {"nbFirst",  "nbPrior", "nbNext", "nbLast",   "nbInsert",
                                        "nbDelete", "nbEdit",  "nbPost", "nbCancel", "nbRefresh"};
@@ -51,10 +79,16 @@ NavButton::NavButton(NavigateButton kind, QWidget* parent)
       greyed_(navigatorGlyph(kind, GlyphForm::Greyed)) {
   setObjectName(nameOf(kind));
   setFocusPolicy(Qt::NoFocus);
+  setAccessibleName(hint_);
+  setAccessibleDescription(key().toString(QKeySequence::NativeText));
   connect(&repeatTimer_, &QTimer::timeout, this, &NavButton::repeatTimerExpired);
 }
 
 NavButton::~NavButton() = default;
+
+QKeySequence NavButton::key() const {
+  return keyOf(kind_);
+}
 
 void NavButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);

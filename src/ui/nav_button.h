@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QKeySequence>
 #include <QTimer>
 
 #include "ui/navigator_glyphs.h"
@@ -22,8 +23,12 @@ class NavButton : public QAbstractButton {
   ~NavButton() override;
 
   NavigateButton kind() const { return kind_; }
-  // The button's hint; kept, never shown (the window shows no tooltips).
+  // The button's hint; kept, never shown (the window shows no tooltips). A screen reader speaks
+  // it as the button's name.
   const QString& hint() const { return hint_; }
+  // The key that acts as a click from anywhere in the window; the button's accessible
+  // description names it.
+  QKeySequence key() const;
 
   bool isRepeating() const { return repeating_; }
   void setRepeating(bool on);

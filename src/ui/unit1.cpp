@@ -10,8 +10,11 @@
 #include "ui/db_navigator.h"
 #include "ui/db_radio_group.h"
 #include "ui/group_box.h"
+#include "ui/group_button.h"
 #include "ui/label.h"
+#include "ui/pane_keys.h"
 #include "ui/read_progress.h"
+#include "ui/state_description.h"
 
 namespace userdesk::ui {
 
@@ -42,6 +45,15 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
   // Not part of the window's definition: a line across the bottom of the window, shown only while
   // a long read runs (the grid is too narrow for it).
   if (ADOTable1) new ReadProgress(ADOTable1, this);
+  // Not part of it either: for the keyboard alone and for screen readers, F6 leaves the grid and
+  // comes back to it, and the detail controls carry the dataset state as their description.
+  if (DBGrid1 && clientArea()) installPaneKeys(this, clientArea(), DBGrid1);
+  QList<QWidget*> described{DBEdit1, DBEdit2, DBEdit3, DBCheckBox1};
+  if (DBRadioGroup1) {
+    for (GroupButton* button : DBRadioGroup1->buttons()) described.append(button);
+  }
+  described.removeAll(nullptr);
+  new StateDescription(DataSource1, described, this);
 }
 
 TForm1::~TForm1() = default;
