@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QLineEdit>
 #include <QRegularExpression>
 
 #include "data/text_codec.h"
@@ -173,6 +174,9 @@ QAccessibleInterface* accessibleFactory(const QString&, QObject* object) {
     return nullptr;
   }
   if (auto* edit = qobject_cast<TDBEdit*>(object)) return new AccessibleDataEdit(edit);
+  // Every other line edit (the login dialog's) too, so that no password leaves by its changes.
+  if (auto* edit = qobject_cast<QLineEdit*>(object))
+    return new AccessibleEdit(edit, [edit] { return !edit->isReadOnly(); });
   if (auto* label = qobject_cast<TLabel*>(object)) return new AccessibleLabel(label);
   if (auto* group = qobject_cast<TGroupBox*>(object)) return new AccessibleGroup(group);
   if (auto* button = qobject_cast<GroupButton*>(object)) return new AccessibleGroupButton(button);

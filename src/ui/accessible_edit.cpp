@@ -17,8 +17,13 @@ QString AccessibleEdit::shownText() const {
   return edit()->echoMode() == QLineEdit::Normal ? edit()->text() : edit()->displayText();
 }
 
+// A masked edit offers no text interface: Qt's line edit reports every insertion and removal
+// with the real characters, and the bridge passes them on only for objects that have one.
 void* AccessibleEdit::interface_cast(QAccessible::InterfaceType type) {
-  if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+  if (type == QAccessible::TextInterface) {
+    if (edit()->echoMode() != QLineEdit::Normal) return nullptr;
+    return static_cast<QAccessibleTextInterface*>(this);
+  }
   return QAccessibleWidget::interface_cast(type);
 }
 

@@ -8,10 +8,11 @@ class QLineEdit;
 
 namespace userdesk::ui {
 
-// What a screen reader reads of a one-line edit: its text (as shown, so a masked edit gives only
-// its mask characters), caret and selection. It is read-only only when typing could not change
-// the text, which the owner decides: a bound edit is write-protected until a keystroke starts an
-// edit, yet typing into it works.
+// What a screen reader reads of a one-line edit: its text, caret and selection. A masked edit
+// gives only its mask as its value, and no text at all: the changes Qt reports for a line edit
+// carry the characters typed or removed, which must not reach a screen reader. It is read-only only
+// when typing could not change the text, which the owner decides: a bound edit is write-protected
+// until a keystroke starts an edit, yet typing into it works.
 class AccessibleEdit : public QAccessibleWidget, public QAccessibleTextInterface {
  public:
   AccessibleEdit(QLineEdit* edit, std::function<bool()> acceptsTyping);

@@ -106,6 +106,29 @@ class Reader:
         self.Atspi = Atspi
         Atspi.init()
         self.spoken = []
+        self.events = []
+        from gi.repository import GLib
+        self.context = GLib.MainContext.default()
+        self.listener = Atspi.EventListener.new(self._heard)
+        for kind in ("object:state-changed:focused", "object:text-changed",
+                     "object:property-change:accessible-name",
+                     "object:property-change:accessible-description"):
+            self.listener.register(kind)
+
+    def _heard(self, event):
+        try:
+            name = event.source.get_name() if event.source is not None else None
+        except Exception:  # the object may be gone by now
+            name = None
+        self.events.append((event.type, name, event.detail1, str(event.any_data)))
+
+    def pump(self, seconds=0.5):
+        """Takes in the events the program sent meanwhile."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            while self.context.pending():
+                self.context.iteration(False)
+            time.sleep(0.02)
 
     def frame(self):
         def find():
@@ -210,7 +233,7 @@ def check_tree(reader, frame):
     find(nodes, "text", "姓名")
     password = find(nodes, "password text", "密碼")
     expect_equal("read-only" in reader.states(number), False, "DBEdit1 announced read-only")
-    expect_equal(reader.text_of(password), "***", "DBEdit3's text over AT-SPI")
+    expect_equal(reader.text_of(password), None, "DBEdit3's text over AT-SPI")
     languages = find(nodes, "panel", "語系選擇")
     expect_equal(sorted(n.get_name() for n in reader.descendants(languages)
                         if n.get_role_name() == "radio button"),
@@ -256,7 +279,7 @@ def walk_with_keyboard(x, reader, frame, database):
     """The keyboard alone reaches every control; each step's focus is what would be spoken."""
     def step(keys, expected_role, expected_name, what):
         x.key(*keys)
-        time.sleep(0.4)
+        reader.pump(0.4)
         node = wait_until(
             lambda: (lambda n: n if (n.get_role_name(), n.get_name()) ==
                      (expected_role, expected_name) else None)(reader.focused(frame)),
@@ -264,11 +287,27 @@ def walk_with_keyboard(x, reader, frame, database):
         return reader.speak(node, what)
 
     reader.speak(reader.focused(frame), "start")
+    reader.pump(0.5)
+    reader.events.clear()
     step(["Down"], "table cell", "N2", "Down in the grid")
     step(["Right"], "table cell", "name2", "Right in the grid")
+    # The focus events a screen reader follows name each new current cell.
+    focused_cells = [name for kind, name, gained, _ in reader.events
+                     if kind == "object:state-changed:focused" and gained == 1]
+    expect_equal(focused_cells[-2:], ["N2", "name2"], "cells that announced the focus")
     step(["F6"], "text", "使用者帳號", "F6 leaves the grid")
     step(["Tab"], "text", "姓名", "Tab")
-    step(["Tab"], "password text", "密碼", "Tab")
+    password = step(["Tab"], "password text", "密碼", "Tab")
+    # Typed into, the password edit shows and sends only its mask.
+    reader.events.clear()
+    x.type_text("hunter")
+    reader.pump(1.0)
+    leaks = [event for event in reader.events
+             if event[0].startswith("object:text-changed") or "hunter" in event[3]]
+    expect_equal(leaks, [], "events that expose the typed password")
+    reader.speak(password, "typing a password")
+    x.key("alt+c")
+    reader.pump(0.5)
     step(["Tab"], "radio button", "繁體中文", "Tab")
     step(["Tab"], "check box", "旅遊", "Tab")
     step(["Tab"], "table cell", "name2", "Tab wraps to the grid")

@@ -125,12 +125,11 @@ class TestAccessibility : public QObject {
     QAccessibleInterface* password = accessible(window().DBEdit3);
     QVERIFY(password->state().passwordEdit);
     QCOMPARE(password->text(QAccessible::Value), u"*******"_qs);
-    QCOMPARE(password->textInterface()->text(0, 7), u"*******"_qs);
+    QCOMPARE(password->textInterface(), nullptr);
     window().DBEdit3->setFocus(Qt::TabFocusReason);
     QTest::keyClicks(window().DBEdit3, u"xyz"_qs);
     QCOMPARE(window().DBEdit3->text(), u"xyz"_qs);
     QCOMPARE(password->text(QAccessible::Value), u"***"_qs);
-    QCOMPARE(password->textInterface()->text(0, 3), u"***"_qs);
 
     window().ADOTable1->close();
     QVERIFY(accessible(window().DBEdit1)->state().readOnly);
