@@ -36,7 +36,8 @@ QString hintOf(NavigateButton kind) {
 }
 
 // Keys no control of the window uses: Alt with the first letter of the action (S for post, as
-// in save), and F5 for refresh, as elsewhere on the desktop.
+// in save), Alt+Minus for delete, after its picture, so that no Alt with a letter asks a
+// question, and F5 for refresh, as elsewhere on the desktop.
 QKeySequence keyOf(NavigateButton kind) {
   switch (kind) {
     case NavigateButton::nbFirst:
@@ -50,7 +51,7 @@ QKeySequence keyOf(NavigateButton kind) {
     case NavigateButton::nbInsert:
       return QKeySequence(Qt::ALT | Qt::Key_I);
     case NavigateButton::nbDelete:
-      return QKeySequence(Qt::ALT | Qt::Key_D);
+      return QKeySequence(Qt::ALT | Qt::Key_Minus);
     case NavigateButton::nbEdit:
       return QKeySequence(Qt::ALT | Qt::Key_E);
     case NavigateButton::nbPost:

@@ -241,7 +241,7 @@ def check_tree(reader, frame):
     find(nodes, "panel", "興趣")
     find(nodes, "check box", "旅遊")
     keys = {"First record": "Alt+F", "Prior record": "Alt+P", "Next record": "Alt+N",
-            "Last record": "Alt+L", "Insert record": "Alt+I", "Delete record": "Alt+D",
+            "Last record": "Alt+L", "Insert record": "Alt+I", "Delete record": "Alt+-",
             "Edit record": "Alt+E", "Post edit": "Alt+S", "Cancel edit": "Alt+C",
             "Refresh data": "F5"}
     for hint, key in keys.items():

@@ -94,6 +94,7 @@ class TestAccessibility : public QObject {
     row("DBCheckBox1", QAccessible::CheckBox, u"旅遊"_qs, u"browse"_qs);
     row("nbFirst", QAccessible::Button, u"First record"_qs, u"Alt+F"_qs);
     row("nbPost", QAccessible::Button, u"Post edit"_qs, u"Alt+S"_qs);
+    row("nbDelete", QAccessible::Button, u"Delete record"_qs, u"Alt+-"_qs);
     row("nbRefresh", QAccessible::Button, u"Refresh data"_qs, u"F5"_qs);
   }
 
