@@ -35,6 +35,7 @@ std::chrono::nanoseconds TADOTable::readSliceDuration() {
 }
 
 const char* const TADOTable::kReadCancelled = "Reading the rows was cancelled; the table is closed";
+const char* const TADOTable::kWaitCancelled = "Waiting for the rest of the rows was cancelled";
 
 TADOTable::TADOTable(QObject* owner) : TComponent(owner) {
   readTimer_.setInterval(0);
@@ -342,11 +343,13 @@ void TADOTable::waitForRows() {
     throw;
   }
   waiting_ = false;
-  if (cancelled) {
-    cancelReading();
-    fail(kReadCancelled);
-  }
   Q_EMIT readProgress();
+  if (cancelled) {
+    // Only the waiting operation gives up: the rows go on arriving from the event loop, and
+    // the table, its current row and any pending edit stay as they are.
+    if (isReading()) readTimer_.start();
+    throw EAbort(Text(kWaitCancelled));
+  }
 }
 
 void TADOTable::waitForUnreadRows() {
@@ -657,7 +660,13 @@ void TADOTable::refresh() {
   bindFields(columns);
   // The old rows are gone; rows read again are converted again.
   cache_.clear();
-  waitForRows();
+  try {
+    waitForRows();
+  } catch (const EAbort&) {
+    // The rows read again keep arriving in the background; show them as they are so far.
+    rereadRows();
+    throw;
+  }
   rereadRows();
 }
 

@@ -107,11 +107,15 @@ class TADOTable : public TComponent {
   // The server's estimate of the rows when the read started; 0 when it gave none.
   qint64 estimatedRowCount() const;
   // Reads the rest of the rows now, calling the read-wait hook between slices. When the hook
-  // cancels, the table closes and the wait fails; so does a failed read.
+  // cancels, the wait fails silently (EAbort) and only the operation that waited gives up: the
+  // read goes on in the background and the table keeps its state. A failed read closes the
+  // table and fails the wait.
   void waitForRows();
   // Stops a running read: the table closes, since the rows read so far are not the table.
   void cancelReading();
+  // An open that waits for the rows a read given up earlier left on the connection, cancelled.
   static const char* const kReadCancelled;
+  static const char* const kWaitCancelled;
   // How long one slice of a read may run: short enough that the event loop never stalls
   // long, long enough that the first slice brings the first page. 0 reads the least a slice
   // can (a few hundred rows).

@@ -6,8 +6,6 @@
 #include <algorithm>
 
 #include "data/ado_table.h"
-#include "data/db_errors.h"
-#include "ui/event_errors.h"
 
 namespace userdesk::ui {
 
@@ -96,10 +94,7 @@ QString ReadProgress::progressText(qint64 rows, qint64 estimate, bool waiting) {
 void ReadProgress::follow() {
   if (!table_ || !table_->isReading()) {
     counting_ = false;
-    if (isVisible()) {
-      hide();
-      qApp->removeEventFilter(this);
-    }
+    hide();
     return;
   }
   if (!counting_) {
@@ -110,7 +105,6 @@ void ReadProgress::follow() {
   setText(
       progressText(table_->recordCount(), table_->estimatedRowCount(), table_->isWaitingForRows()));
   if (!isVisible()) {
-    qApp->installEventFilter(this);
     show();
     raise();
   }
@@ -124,19 +118,9 @@ void ReadProgress::place() {
 }
 
 bool ReadProgress::eventFilter(QObject* watched, QEvent* event) {
+  // Only the window's size matters here: the read in the background is no wait, so no key
+  // stops it, and Esc keeps its meaning in every control meanwhile.
   if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) place();
-  // Esc in this window during a read in the background: the read stops and the table closes,
-  // as a failed open does. A waiting operation handles its own Esc; a dialog keeps its Esc.
-  const auto* target = qobject_cast<QWidget*>(watched);
-  if (isVisible() && isEscape(event) && target && target->window() == window() && table_ &&
-      !table_->isWaitingForRows() && table_->state() == DataSetState::Browse &&
-      table_->isReading()) {
-    table_->cancelReading();
-    reportErrorLater(std::make_exception_ptr(
-                         EDatabaseError(prefixedMessage(*table_, TADOTable::kReadCancelled))),
-                     table_);
-    return true;
-  }
   return QLabel::eventFilter(watched, event);
 }
 

@@ -12,8 +12,8 @@ namespace userdesk::ui {
 
 // A line over the bottom of a widget that tells how far a long read of a table's rows has
 // come: rows read and, when the server gave an estimate, the share of it. It shows only once
-// the read has run for half a second; a quick read never shows it. While it shows and the table
-// is browsing, Esc cancels the read.
+// the read has run for half a second; a quick read never shows it. While an operation waits for
+// the rest of the rows, it tells that Esc cancels that operation (the read goes on).
 class ReadProgress : public QLabel {
  public:
   ReadProgress(data::TADOTable* table, QWidget* over);
@@ -37,7 +37,8 @@ class ReadProgress : public QLabel {
 };
 
 // The read-wait hook of the program: paints and runs timers while an operation waits for the
-// rest of a table's rows, holds back the user's input meanwhile, and cancels on Esc.
+// rest of a table's rows, holds back the user's input meanwhile, and cancels the waiting
+// operation on Esc.
 bool waitForRowsWithEvents(data::TADOTable& table);
 
 }  // namespace userdesk::ui

@@ -137,17 +137,77 @@ TEST_F(LargeTableReadTest, EditingWhileRowsArriveKeepsThePendingValue) {
   expectComplete();
 }
 
-TEST_F(LargeTableReadTest, CancelledWaitClosesTheTableWithAClearMessage) {
-  setReadWait([](TADOTable&) { return false; });
-  EXPECT_EQ(errorOf([&] { table.last(); }),
-            "ADOTable1: Reading the rows was cancelled; the table is closed");
-  EXPECT_FALSE(table.isActive());
-  EXPECT_FALSE(table.isReading());
-  // The session is free again: the table opens and reads to the end.
-  setReadWait({});
-  table.open();
-  table.last();
-  expectComplete();
+// A cancelled wait gives up the operation that waited, silently, and nothing else: the table
+// stays open in its state with any pending edit, the read goes on from the event loop, and the
+// operation done again afterwards writes once.
+TEST_F(LargeTableReadTest, CancelledWaitGivesUpOnlyTheWaitingOperation) {
+  struct Case {
+    const char* name;
+    std::function<void(TADOTable&, TField& name)> prepare;
+    std::function<void(TADOTable&)> action;
+    DataSetState state;  // after the cancel
+  };
+  const Case cases[] = {
+      {"last", [](TADOTable&, TField&) {}, [](TADOTable& t) { t.last(); }, DataSetState::Browse},
+      {"post of an edit",
+       [](TADOTable& t, TField& name) {
+         t.setRecNo(2);
+         t.edit();
+         name.setAsText("edited");
+       },
+       [](TADOTable& t) { t.post(); }, DataSetState::Edit},
+      {"move with an edit pending",
+       [](TADOTable& t, TField& name) {
+         t.setRecNo(2);
+         t.edit();
+         name.setAsText("edited");
+       },
+       [](TADOTable& t) { t.moveBy(kRows); }, DataSetState::Edit},
+      {"post of a new row", [](TADOTable&, TField&) {},
+       [](TADOTable& t) {
+         t.insert();
+         t.findField(QStringLiteral("name"))->setAsText("new");
+         t.post();
+       },
+       DataSetState::Browse},
+      {"delete", [](TADOTable&, TField&) {}, [](TADOTable& t) { t.deleteRecord(); },
+       DataSetState::Browse},
+      {"refresh", [](TADOTable&, TField&) {}, [](TADOTable& t) { t.refresh(); },
+       DataSetState::Browse},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    table.close();
+    table.open();
+    ASSERT_TRUE(table.isReading());
+    c.prepare(table, *name);
+    setReadWait([](TADOTable&) { return false; });
+    try {
+      c.action(table);
+      ADD_FAILURE() << "the cancelled wait did not fail";
+    } catch (const EAbort&) {
+    }
+    setReadWait({});
+    EXPECT_FALSE(table.isWaitingForRows());
+    EXPECT_TRUE(table.isActive());
+    EXPECT_EQ(table.state(), c.state);
+    if (c.state == DataSetState::Edit) {
+      EXPECT_EQ(table.recNo(), 2);
+      EXPECT_EQ(name->asText().toStdString(), "edited");
+    }
+    EXPECT_EQ(db.sql().scalar("SELECT COUNT(*) FROM users"), std::to_string(kRows));
+    EXPECT_EQ(db.sql().scalar("SELECT COUNT(*) FROM users WHERE name IN ('edited', 'new')"), "0");
+    // The read goes on by itself.
+    ASSERT_TRUE(table.isReading());
+    runEventLoopUntilRead();
+    expectComplete();
+    if (c.state == DataSetState::Edit) {
+      table.post();
+      EXPECT_EQ(db.sql().scalar("SELECT name FROM users WHERE id = 2"), "edited");
+      db.sql().exec("UPDATE users SET name = 'name 2' WHERE id = 2");
+    }
+  }
+  EXPECT_TRUE(reported.empty());
 }
 
 TEST_F(LargeTableReadTest, CancelInTheBackgroundClosesTheTable) {

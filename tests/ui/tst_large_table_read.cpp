@@ -15,6 +15,7 @@
 #include "main_window_fixture.h"
 #include "reporting_application.h"
 #include "support/sql_client.h"
+#include "ui/db_edit.h"
 #include "ui/db_grid.h"
 #include "ui/read_progress.h"
 #include "ui/unit1.h"
@@ -28,9 +29,6 @@ using test::MainWindowFixture;
 using test::ScratchDatabase;
 
 namespace {
-
-const QString kCancelled =
-    QStringLiteral("ADOTable1: Reading the rows was cancelled; the table is closed");
 
 // Something the user does in the window.
 using Action = std::function<void(TADOTable&, TDBGrid&)>;
@@ -178,45 +176,80 @@ class TestLargeTableRead : public QObject {
     QVERIFY(!progress()->isVisible());
   }
 
-  // Esc while an operation waits: the read stops and the table closes, as a failed open does.
-  void escCancelsAWaitingOperation() {
+  // Esc while an operation waits gives up that operation only: the typed row stays pending
+  // with the edit mark, the table stays open and the rows keep arriving. Once they are in, the
+  // same key posts the row, once.
+  void escCancelsOnlyTheWaitingOperation() {
     pressEscOnWait_ = true;
-    QTest::keyClick(&grid(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(&grid(), "pending");
+    QTest::keyClick(&grid(), Qt::Key_Down);
+    QVERIFY(waits_ > 0);
     QCoreApplication::processEvents();
-    QCOMPARE(window_->errors, QStringList{kCancelled});
+    // The application shows no box for the silent abort; the fixture records it.
+    QCOMPARE(window_->errors, QStringList{QString::fromUtf8(TADOTable::kWaitCancelled)});
     window_->errors.clear();
-    QCOMPARE(table().state(), DataSetState::Inactive);
-    QVERIFY(!table().isReading());
-    QVERIFY(!progress()->isVisible());
-    QVERIFY(!grid().verticalScrollBar()->isVisible());
-    // The session is free again: the table opens and reads every row.
-    table().open();
-    QTest::keyClick(&grid(), Qt::Key_End, Qt::ControlModifier);
-    QCOMPARE(table().recNo(), kRows);
-    QVERIFY(window_->errors.isEmpty());
+    QCOMPARE(table().state(), DataSetState::Edit);
+    QCOMPARE(table().recNo(), 1);
+    QCOMPARE(table().findField(QStringLiteral("number"))->asText(), QStringLiteral("pending"));
+    QVERIFY(table().isReading());
+    while (table().isReading()) QCoreApplication::processEvents();
+    QCOMPARE(table().recordCount(), kRows);
+    QCOMPARE(table().state(), DataSetState::Edit);
+    QCOMPARE(database_->sql().scalar("SELECT COUNT(*) FROM users WHERE number = 'pending'"),
+             test::SqlValue("0"));
+
+    QTest::keyClick(&grid(), Qt::Key_Down);
+    QVERIFY2(window_->errors.isEmpty(), qPrintable(window_->errors.join(u'\n')));
+    QCOMPARE(table().state(), DataSetState::Browse);
+    QCOMPARE(table().recNo(), 2);
+    QCOMPARE(database_->sql().scalar("SELECT COUNT(*) FROM users WHERE number = 'pending'"),
+             test::SqlValue("1"));
   }
 
-  // Esc in the window while the rows arrive in the background does the same.
-  void escCancelsTheReadInTheBackground() {
+  // While the rows arrive in the background, Esc keeps its meaning in every control and never
+  // touches the read: in the grid the first Esc takes the cell back and the second the row; in
+  // an edit it takes the field's value back with the row still in edit state; in a browsing
+  // grid it does nothing.
+  void escKeepsItsMeaningDuringTheBackgroundRead() {
     QVERIFY(progress()->isVisible());
+    TField& number = *table().findField(QStringLiteral("number"));
+    const QString stored = number.asText();
+    QTest::keyClicks(&grid(), "escaped");
+    QCOMPARE(table().state(), DataSetState::Edit);
     QTest::keyClick(&grid(), Qt::Key_Escape);
-    QCOMPARE(table().state(), DataSetState::Inactive);
-    QCoreApplication::processEvents();
-    QCOMPARE(window_->errors, QStringList{kCancelled});
-    window_->errors.clear();
-    QVERIFY(!progress()->isVisible());
+    QCOMPARE(table().state(), DataSetState::Edit);
+    QTest::keyClick(&grid(), Qt::Key_Escape);
+    QCOMPARE(table().state(), DataSetState::Browse);
+    QCOMPARE(number.asText(), stored);
+    QTest::keyClick(&grid(), Qt::Key_Escape);
+    QCOMPARE(table().state(), DataSetState::Browse);
+
+    TDBEdit* edit = window().DBEdit1;
+    edit->setFocus();
+    const QString shown = edit->text();
+    QTest::keyClicks(edit, "x");
+    QCOMPARE(table().state(), DataSetState::Edit);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(table().state(), DataSetState::Edit);
+    table().cancel();
+
+    QVERIFY(table().isActive());
+    QVERIFY(table().isReading());
+    QVERIFY(progress()->isVisible());
+    while (table().isReading()) QCoreApplication::processEvents();
+    QCOMPARE(table().recordCount(), kRows);
+    QVERIFY2(window_->errors.isEmpty(), qPrintable(window_->errors.join(u'\n')));
   }
 
-  // Esc closes the table at once; the rows still on their way are skipped from the event loop,
-  // which keeps running meanwhile: the window repaints and the cancellation is reported while
-  // rows are still being skipped. Opening again meanwhile waits for them, with the window live,
-  // then reads every row.
-  void cancelledReadIsSkippedFromTheEventLoop() {
+  // A table closed during its read leaves the rows still on their way to be skipped from the
+  // event loop, which keeps running meanwhile: the window repaints while rows are still being
+  // skipped. Opening again meanwhile waits for them, with the window live, then reads every row.
+  void closedReadIsSkippedFromTheEventLoop() {
     TADOConnection& connection = *window().ADOConnection1;
     int paints = 0;
     PaintCounter counter(grid().viewport(), paints);
-    QTest::keyClick(&grid(), Qt::Key_Escape);
-    QCOMPARE(table().state(), DataSetState::Inactive);
+    table().close();
     QVERIFY(connection.hasUnreadRows());
     paints = 0;
     for (int turn = 0; turn < 3; ++turn) {
@@ -225,8 +258,6 @@ class TestLargeTableRead : public QObject {
     }
     QVERIFY(connection.hasUnreadRows());
     QVERIFY(paints > 0);
-    QCOMPARE(window_->errors, QStringList{kCancelled});
-    window_->errors.clear();
 
     table().open();
     QVERIFY(waits_ > 0);
