@@ -24,6 +24,20 @@ const char* const kEmpty = "Cannot perform this operation on an empty dataset";
 
 std::chrono::nanoseconds readSliceTime = TADOTable::kDefaultReadSlice;
 
+// What the next post of a pending row must know of the one that just failed with `kind`.
+mysql::PriorAttempt priorAttemptAfter(mysql::ErrorKind kind) {
+  switch (kind) {
+    case mysql::ErrorKind::OutcomeUnknown:
+      return mysql::PriorAttempt::OutcomeUnknown;
+    case mysql::ErrorKind::OutcomeUnknowable:
+      return mysql::PriorAttempt::OutcomeUnknowable;
+    case mysql::ErrorKind::MayStoreTwice:
+      return mysql::PriorAttempt::StoreAnyway;
+    default:
+      return mysql::PriorAttempt::None;
+  }
+}
+
 }  // namespace
 
 void TADOTable::setReadSlice(std::chrono::nanoseconds slice) {
@@ -548,11 +562,7 @@ std::exception_ptr TADOTable::writePending() {
     if (written) return;
     recordset_->cancelUpdate();
     // The next post checks what this one may have written before writing again.
-    pending_->priorAttempt = error.kind() == mysql::ErrorKind::OutcomeUnknown
-                                 ? mysql::PriorAttempt::OutcomeUnknown
-                             : error.kind() == mysql::ErrorKind::OutcomeUnknowable
-                                 ? mysql::PriorAttempt::OutcomeUnknowable
-                                 : mysql::PriorAttempt::None;
+    pending_->priorAttempt = priorAttemptAfter(error.kind());
     // A conflict took in the other client's values as the row's read values: shown at once for
     // the fields not edited, and after a cancel for all.
     if (error.kind() == mysql::ErrorKind::Conflict) {

@@ -19,6 +19,9 @@ enum class ErrorKind {
   // As OutcomeUnknown, but nothing on the server can tell (a new row without a unique key set):
   // the user has been told so, and the next attempt writes as asked.
   OutcomeUnknowable,
+  // A new row posted again after OutcomeUnknowable: it may be stored already, so this post
+  // wrote nothing and says so; the next attempt writes as asked.
+  MayStoreTwice,
 };
 
 // What is known of earlier attempts to write the same pending change.
@@ -26,6 +29,7 @@ enum class PriorAttempt {
   None,               // nothing was sent before, or it failed before it could be applied
   OutcomeUnknown,     // an attempt failed with ErrorKind::OutcomeUnknown
   OutcomeUnknowable,  // an attempt failed with ErrorKind::OutcomeUnknowable
+  StoreAnyway,        // an attempt failed with ErrorKind::MayStoreTwice: the user was told
 };
 
 // Every failure of this layer. what() is the description shown to the user.

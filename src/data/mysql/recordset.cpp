@@ -28,7 +28,11 @@ const char* const kDeleteAgain = "Delete again to delete it anyway";
 const char* const kDeletedNotStored = "; it cannot be stored, cancel removes it";
 const char* const kNewRowUnknowable =
     "The connection to the server was lost after the new row was sent, and whether it was stored "
-    "cannot be known: post again to store it anyway, or cancel and refresh to look for it";
+    "cannot be known: cancel and refresh to look for it rather than posting it again";
+const char* const kMayStoreTwice =
+    "The new row may already be stored, as the connection was lost after it was sent: posting "
+    "it again may store it twice. Cancel and refresh to look for it, or post once more to store "
+    "it anyway";
 const char* const kNoKeyUnknowable =
     "The connection to the server was lost after the change was sent, and whether it was stored "
     "cannot be known, as the table has no primary key: cancel and refresh to look at the row";
@@ -431,6 +435,10 @@ void Recordset::cancelUpdate() {
 
 void Recordset::update(PriorAttempt prior) {
   if (!pending_) return;
+  // Nothing can tell whether the last try stored this new row: the user hears so before it is
+  // sent again, and only the post after that stores it.
+  if (pending_->isNew && prior == PriorAttempt::OutcomeUnknowable)
+    throw Error(ErrorKind::MayStoreTwice, kMayStoreTwice);
   finishReading();
   std::optional<Error> notReadBack;
   writeWithReconnect(kStoring, prior, [&](PriorAttempt attempt) {

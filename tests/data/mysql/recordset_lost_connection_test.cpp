@@ -191,10 +191,24 @@ TEST_F(RecordsetLostConnectionTest, WriteWhoseAnswerWasLostIsFoundOutNeverRepeat
     } else {
       EXPECT_STREQ(error->what(),
                    "The connection to the server was lost after the new row was sent, and whether "
-                   "it was stored cannot be known: post again to store it anyway, or cancel and "
-                   "refresh to look for it");
+                   "it was stored cannot be known: cancel and refresh to look for it rather than "
+                   "posting it again");
       EXPECT_EQ(rows.value(2), value);  // still pending
-      rows.cancelUpdate();
+      // Posting it again first says that this may store it twice, and writes nothing; only the
+      // post after that stores it.
+      expectError(ErrorKind::MayStoreTwice,
+                  "The new row may already be stored, as the connection was lost after it was "
+                  "sent: posting it again may store it twice. Cancel and refresh to look for it, "
+                  "or post once more to store it anyway",
+                  [&] { rows.update(PriorAttempt::OutcomeUnknowable); });
+      EXPECT_EQ(
+          count("SELECT COUNT(*) FROM " + std::string(c.table) + " WHERE name = '" + value + "'"),
+          "1");
+      EXPECT_EQ(rows.value(2), value);
+      rows.update(PriorAttempt::StoreAnyway);
+      EXPECT_EQ(
+          count("SELECT COUNT(*) FROM " + std::string(c.table) + " WHERE name = '" + value + "'"),
+          "2");
     }
     db.sql().exec("DELETE FROM " + std::string(c.table) + " WHERE id > 1");
     db.sql().exec("UPDATE " + std::string(c.table) + " SET name = 'first'");
