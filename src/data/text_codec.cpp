@@ -45,8 +45,9 @@ TextCodec::~TextCodec() {
 }
 
 TextCodec& TextCodec::locale() {
-  // One codec per process, replaced only when a setlocale() call changed the character set.
-  static std::unique_ptr<TextCodec> codec;
+  // One codec per thread, replaced only when a setlocale() call changed the character set. An
+  // iconv descriptor keeps conversion state between calls, so threads never share one.
+  thread_local std::unique_ptr<TextCodec> codec;
   const QByteArray codeSet(nl_langinfo(CODESET));
   if (!codec || codec->codeSet() != codeSet) codec = std::make_unique<TextCodec>(codeSet);
   return *codec;

@@ -26,7 +26,8 @@ class TextCodec {
   TextCodec(const TextCodec&) = delete;
   TextCodec& operator=(const TextCodec&) = delete;
 
-  // The codec of the locale in force (nl_langinfo(CODESET)); follows later setlocale() calls.
+  // The calling thread's codec of the locale in force (nl_langinfo(CODESET)); follows later
+  // setlocale() calls. A codec converts on one thread at a time: each thread has its own here.
   static TextCodec& locale();
 
   const QByteArray& codeSet() const { return codeSet_; }
