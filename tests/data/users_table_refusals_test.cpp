@@ -184,6 +184,30 @@ TEST_F(UsersTableLockTest, LockWaitTimeoutKeepsTheEdit) {
   EXPECT_EQ(stored()[0][2], "mine");
 }
 
+// The same when the lock is held longer than the command's time limit: the post gives up as a
+// lock wait, in plain words, before the server would stop it as a statement over its time.
+TEST_F(UsersTableLockTest, RowLockedBeyondTheCommandTimeoutReadsAsALock) {
+  table.close();
+  connection.close();
+  connection.setCommandTimeout(2);
+  table.open();
+  test::SqlClient holder("userdesk_refusals_lock");
+  holder.exec("BEGIN");
+  holder.rows("SELECT * FROM users WHERE id = 1 FOR UPDATE");
+  table.edit();
+  name->setAsText("mine");
+  EXPECT_EQ(errorOf([&] { table.post(); }),
+            "The row is locked by another user's unfinished change (lock wait timeout exceeded); "
+            "try again later");
+  EXPECT_EQ(table.state(), DataSetState::Edit);
+  EXPECT_EQ(name->asText(), "mine");
+  EXPECT_EQ(stored()[0][2], "王小明");
+  holder.exec("ROLLBACK");
+  table.post();
+  EXPECT_EQ(stored()[0][2], "mine");
+  EXPECT_EQ(db.sql().scalar("SELECT COUNT(*) FROM users"), "3");
+}
+
 }  // namespace
 
 }  // namespace userdesk::data

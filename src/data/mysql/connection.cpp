@@ -182,6 +182,14 @@ std::unique_ptr<Session> Connection::connectTo(const Endpoint& endpoint, const s
     } catch (const Error& error) {
       if (error.code() != ER_UNKNOWN_SYSTEM_VARIABLE) throw;  // a server without it
     }
+    // A write waiting for a row another session holds gives up just before the time limit, so
+    // that it fails as a lock wait, which says what is wrong, not as an interrupted statement.
+    try {
+      session->execute("SET SESSION innodb_lock_wait_timeout = " +
+                       std::to_string(std::max(1, commandTimeout_ - 1)));
+    } catch (const Error& error) {
+      if (error.code() != ER_UNKNOWN_SYSTEM_VARIABLE) throw;  // a server without InnoDB
+    }
   }
   // A cluster node serves only when it is synced with a quorum; its reads wait until every
   // commit the cluster has acknowledged is applied here, so open and refresh see them all.

@@ -4,6 +4,8 @@
 #include <mysqld_error.h>
 
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "data/mysql/library.h"
 #include "data/mysql/wipe.h"
@@ -26,16 +28,24 @@ bool meansNodeNotReady(unsigned code) {
 constexpr int kDeadlockRetries = 2;
 
 // The server's own texts for these advise restarting a transaction, which this program never
-// starts: say what happened and what the user can do.
-const char* plainDescription(unsigned code) {
+// starts, or name a limit the user never set: say what happened and what the user can do.
+std::optional<std::string> plainDescription(unsigned code, const char* serverText) {
+  const std::string server = serverText && *serverText ? std::string(" (") + serverText + ")" : "";
   switch (code) {
     case ER_LOCK_WAIT_TIMEOUT:
       return "The row is locked by another user's unfinished change (lock wait timeout "
              "exceeded); try again later";
     case ER_LOCK_DEADLOCK:
       return "Another user changed the same rows at the same moment (deadlock); try again";
+    case ER_STATEMENT_TIMEOUT:
+      return "The server stopped the statement at the time limit: another session may hold the "
+             "rows it needs, or the server is very busy; nothing of it was applied, try again "
+             "later" +
+             server;
+    case ER_QUERY_INTERRUPTED:
+      return "The statement was stopped on the server before it finished; try again" + server;
     default:
-      return nullptr;
+      return std::nullopt;
   }
 }
 
@@ -116,8 +126,8 @@ bool Session::failed() const noexcept {
 Error Session::makeError(unsigned code, const char* text) {
   if (meansLostSession(code)) lost_ = true;
   const bool client = code >= CR_MIN_ERROR && code <= CR_MAX_ERROR;
-  if (const char* plain = plainDescription(code)) text = plain;
   std::string description = text && *text ? text : "Unknown MySQL error " + std::to_string(code);
+  if (auto plain = plainDescription(code, text)) description = std::move(*plain);
   if (clusterNode_ && meansNodeNotReady(code)) {
     // The node refuses every statement until it is back in a cluster with quorum: the session
     // is as good as lost, and another node is worth trying.
