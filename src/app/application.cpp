@@ -8,6 +8,7 @@
 #include "data/hooks.h"
 #include "ui/login_dialog.h"
 #include "ui/read_progress.h"
+#include "ui/server_wait.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -58,6 +59,7 @@ void TApplication::installDataHooks() {
     return ui::TLoginDialog::login(toText(componentName), toText(connectionString));
   });
   setReadWait(&ui::waitForRowsWithEvents);
+  setServerWait(&ui::waitForServerWithEvents);
 }
 
 TApplication::~TApplication() {
@@ -65,6 +67,7 @@ TApplication::~TApplication() {
   setErrorReporter(nullptr);
   data::setLoginPrompt(nullptr);
   setReadWait(nullptr);
+  setServerWait(nullptr);
   Application = nullptr;
 }
 

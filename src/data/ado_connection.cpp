@@ -18,6 +18,12 @@ const QString TADOConnection::kDefaultConnectionString = QStringLiteral(
 
 TADOConnection::TADOConnection(QObject* owner)
     : TComponent(owner), connection_(std::make_unique<mysql::Connection>()) {
+  // Connects wait on the server through the program's wait, which keeps the windows live and
+  // lets the user cancel.
+  connection_->setWaitHook([](const std::string& what) {
+    const ServerWait& wait = serverWait();
+    return !wait || wait(QString::fromStdString(what));
+  });
   skipTimer_.setInterval(0);
   connect(&skipTimer_, &QTimer::timeout, this, &TADOConnection::skipUnreadSlice);
 }

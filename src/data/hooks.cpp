@@ -48,4 +48,19 @@ const ReadWait& readWait() {
   return readWaitHook();
 }
 
+namespace {
+ServerWait& serverWaitHook() {
+  static ServerWait hook;
+  return hook;
+}
+}  // namespace
+
+void setServerWait(ServerWait wait) {
+  serverWaitHook() = std::move(wait);
+}
+
+const ServerWait& serverWait() {
+  return serverWaitHook();
+}
+
 }  // namespace userdesk::data

@@ -36,4 +36,11 @@ using ReadWait = std::function<bool(TADOTable& table)>;
 void setReadWait(ReadWait wait);
 const ReadWait& readWait();
 
+// Runs between the short steps of a wait on the server (a connect), so that the window stays
+// painted: `what` says what the program waits for, an empty text that the wait has ended.
+// Returns false when the user cancels the wait; the operation then fails as cancelled.
+using ServerWait = std::function<bool(const QString& what)>;
+void setServerWait(ServerWait wait);
+const ServerWait& serverWait();
+
 }  // namespace userdesk::data

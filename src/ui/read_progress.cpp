@@ -1,11 +1,11 @@
 #include "ui/read_progress.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 
 #include <algorithm>
 
 #include "data/ado_table.h"
+#include "ui/input_gate.h"
 
 namespace userdesk::ui {
 
@@ -14,54 +14,6 @@ using namespace data;
 namespace {
 
 int showAfterMs = 500;
-
-bool isEscape(QEvent* event) {
-  return event->type() == QEvent::KeyPress &&
-         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
-}
-
-bool isUserInput(QEvent::Type type) {
-  switch (type) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-    case QEvent::Shortcut:
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-    case QEvent::ContextMenu:
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-    case QEvent::TouchBegin:
-    case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-    case QEvent::Close:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// While installed, the user's input is held back (the waiting operation is still running)
-// and Esc is taken as the request to cancel.
-class InputGate : public QObject {
- public:
-  InputGate() { qApp->installEventFilter(this); }
-  ~InputGate() override { qApp->removeEventFilter(this); }
-  bool cancelled = false;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (isEscape(event)) cancelled = true;
-    if (isUserInput(event->type())) {
-      event->ignore();
-      return true;
-    }
-    return false;
-  }
-};
 
 }  // namespace
 
@@ -127,7 +79,7 @@ bool ReadProgress::eventFilter(QObject* watched, QEvent* event) {
 bool waitForRowsWithEvents(TADOTable&) {
   InputGate gate;
   QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  return !gate.cancelled;
+  return !gate.escapePressed();
 }
 
 }  // namespace userdesk::ui

@@ -18,6 +18,10 @@ struct ClientApi {
   decltype(&mysql_init) init;
   decltype(&mysql_optionsv) optionsv;
   decltype(&mysql_real_connect) realConnect;
+  decltype(&mysql_real_connect_start) realConnectStart;
+  decltype(&mysql_real_connect_cont) realConnectCont;
+  decltype(&mysql_get_socket) socket;
+  decltype(&mysql_get_timeout_value_ms) timeoutValueMs;
   decltype(&mysql_close) close;
   decltype(&mysql_errno) errorCode;
   decltype(&mysql_error) errorText;
@@ -40,6 +44,8 @@ struct ClientApi {
   decltype(&mysql_stmt_prepare) stmtPrepare;
   decltype(&mysql_stmt_bind_param) stmtBindParam;
   decltype(&mysql_stmt_execute) stmtExecute;
+  decltype(&mysql_stmt_execute_start) stmtExecuteStart;
+  decltype(&mysql_stmt_execute_cont) stmtExecuteCont;
   decltype(&mysql_stmt_affected_rows) stmtAffectedRows;
   decltype(&mysql_stmt_result_metadata) stmtResultMetadata;
   decltype(&mysql_stmt_bind_result) stmtBindResult;

@@ -66,6 +66,16 @@ bool clusterNode(Session& session) {
   }
 }
 
+// A server as the user would name it: host and port, or the socket's path.
+std::string shownEndpoint(const Endpoint& endpoint) {
+  if (!endpoint.socket.empty()) return endpoint.socket;
+  if (endpoint.host.empty() && endpoint.port == 0) return "localhost";
+  const std::string host = endpoint.host.empty() ? "localhost" : endpoint.host;
+  const bool v6 = host.find(':') != std::string::npos;
+  return (v6 ? "[" + host + "]" : host) + ":" +
+         std::to_string(endpoint.port ? endpoint.port : 3306);
+}
+
 void refuseNul(const std::string& credential, const char* what, std::string& secret) {
   if (credential.find('\0') == std::string::npos) return;
   wipe(secret);
@@ -161,10 +171,16 @@ std::unique_ptr<Session> Connection::connectTo(const Endpoint& endpoint, const s
     session->setOption(MYSQL_OPT_PROTOCOL, &protocol, "protocol");
   }
   try {
-    session->connect(endpoint.host.empty() ? nullptr : endpoint.host.c_str(), user.c_str(),
-                     secret.c_str(), database.empty() ? nullptr : database.c_str(), endpoint.port,
-                     endpoint.socket.empty() ? nullptr : endpoint.socket.c_str(),
-                     CLIENT_FOUND_ROWS);
+    const char* host = endpoint.host.empty() ? nullptr : endpoint.host.c_str();
+    const char* socket = endpoint.socket.empty() ? nullptr : endpoint.socket.c_str();
+    const char* schema = database.empty() ? nullptr : database.c_str();
+    if (waitHook_)
+      session->connect(host, user.c_str(), secret.c_str(), schema, endpoint.port, socket,
+                       CLIENT_FOUND_ROWS, waitHook_,
+                       "Connecting to " + shownEndpoint(endpoint) + "\u2026");
+    else
+      session->connect(host, user.c_str(), secret.c_str(), schema, endpoint.port, socket,
+                       CLIENT_FOUND_ROWS);
   } catch (const Error& error) {
     throw TransportSecurity::explainConnectError(error);
   }

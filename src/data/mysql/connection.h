@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "data/mysql/wait_hook.h"
+
 namespace userdesk::mysql {
 
 struct Endpoint;
@@ -59,6 +61,9 @@ class Connection {
   int commandTimeout() const { return commandTimeout_; }
   void setCommandTimeout(int seconds) { commandTimeout_ = seconds; }
   void setConnectHandler(ConnectHandler handler) { connectHandler_ = std::move(handler); }
+  // With a wait hook, a connect never holds the caller up for long: the hook runs between short
+  // steps of the wait (data/mysql/wait_hook.h) and can cancel the attempt.
+  void setWaitHook(WaitHook hook) { waitHook_ = std::move(hook); }
 
   // Connects synchronously. Credentials given here replace those of the string; the connect
   // handler sees them and may replace them again. Throws Error; on failure the connection
@@ -100,6 +105,7 @@ class Connection {
   int connectTimeout_ = 15;
   int commandTimeout_ = 30;
   ConnectHandler connectHandler_;
+  WaitHook waitHook_;
   std::unique_ptr<Session> session_;
   std::size_t server_ = 0;  // the place in Location's list of the server holding the session
 };

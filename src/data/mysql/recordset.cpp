@@ -99,6 +99,9 @@ namespace {
 // What a write whose connection was lost could not find out, for its message.
 const char* const kStoring = "it was stored";
 const char* const kDeleting = "the row was deleted";
+// What a write waits for, while the user waits for it.
+const char* const kStoringWait = "Storing the row\u2026";
+const char* const kDeletingWait = "Deleting the row\u2026";
 
 // The error for a connection lost during an operation that cannot go on; `cause` says why.
 Error lostConnection(const Error& cause, bool reopened, bool outcomeUnknown, const char* outcome) {
@@ -463,7 +466,8 @@ void Recordset::ensureOpen(const char* outcome, bool outcomeUnknown) {
   }
 }
 
-std::uint64_t Recordset::write(const SqlStatement& sql, std::uint64_t* insertId) {
+std::uint64_t Recordset::write(const SqlStatement& sql, const char* outcome,
+                               std::uint64_t* insertId) {
   std::optional<Statement> statement;
   try {
     statement.emplace(connection_->session(), sql.sql);
@@ -472,10 +476,18 @@ std::uint64_t Recordset::write(const SqlStatement& sql, std::uint64_t* insertId)
     throw LostWrite{error, false};  // only prepared: nothing ran
   }
   try {
-    const std::uint64_t found = statement->executeWrite(sql.parameters);
+    const std::uint64_t found =
+        statement->executeWrite(sql.parameters, outcome == kStoring ? kStoringWait : kDeletingWait);
     if (insertId) *insertId = statement->insertId();
     return found;
   } catch (const Error& error) {
+    // The user gave up waiting for the server's answer: the session is closed, and nothing
+    // tells yet whether the statement was applied. No new session is opened for it now.
+    if (error.kind() == ErrorKind::Cancelled)
+      throw Error(ErrorKind::OutcomeUnknown,
+                  std::string(outcome == kStoring ? "Storing" : "Deleting") +
+                      " the row was cancelled before the server answered; whether " + outcome +
+                      " will be checked at the next try");
     if (connection_->isOpen()) throw;
     // A refusal the server sent (a cluster node without quorum) applied nothing; a session
     // that died or was killed under the statement leaves its outcome open.
@@ -495,8 +507,8 @@ void Recordset::writeWithReconnect(const char* outcome, PriorAttempt prior,
   } catch (const LostWrite& lost) {
     if (lost.sent) prior = PriorAttempt::OutcomeUnknown;
     ensureOpen(outcome, prior == PriorAttempt::OutcomeUnknown);
-  } catch (const Error&) {
-    if (connection_->isOpen()) throw;
+  } catch (const Error& error) {
+    if (error.kind() == ErrorKind::OutcomeUnknown || connection_->isOpen()) throw;
     ensureOpen(outcome, prior == PriorAttempt::OutcomeUnknown);  // lost while only reading
   }
   try {
@@ -505,7 +517,7 @@ void Recordset::writeWithReconnect(const char* outcome, PriorAttempt prior,
     throw lostConnection(lost.cause, true, lost.sent || prior == PriorAttempt::OutcomeUnknown,
                          outcome);
   } catch (const Error& error) {
-    if (connection_->isOpen()) throw;
+    if (error.kind() == ErrorKind::OutcomeUnknown || connection_->isOpen()) throw;
     throw lostConnection(error, true, prior == PriorAttempt::OutcomeUnknown, outcome);
   }
 }
@@ -637,7 +649,7 @@ void Recordset::insertPending(std::optional<Error>& notReadBack, PriorAttempt pr
   // An earlier attempt may have stored the row: find out before storing it again.
   if (prior == PriorAttempt::OutcomeUnknown && findLandedInsert()) return;
   std::uint64_t insertId = 0;
-  write(insertRow(table_, columns_, pending_->order, rowValues(0, true)), &insertId);
+  write(insertRow(table_, columns_, pending_->order, rowValues(0, true)), kStoring, &insertId);
 
   // The key the server gave the row comes with the INSERT's own result.
   const std::vector<std::size_t> keys = keyColumns();
@@ -667,7 +679,7 @@ void Recordset::updatePending(std::optional<Error>& notReadBack, PriorAttempt pr
       updateRow(table_, columns_, pending_->order, rowValues(index, true), rowValues(index, false));
   // The session counts found rows: none found means the row is gone or no longer as read, or
   // holds this very change already, written by an attempt whose answer was lost.
-  if (write(sql) == 0) {
+  if (write(sql, kStoring) == 0) {
     rows_[index] = settleUnmatchedUpdate(index, prior);
     return;
   }
@@ -725,7 +737,7 @@ void Recordset::deleteCurrent() {
   writeWithReconnect(kDeleting, PriorAttempt::None, [&](PriorAttempt) {
     const std::size_t index = static_cast<std::size_t>(position_);
     // Every value must still be as read: a row another client changed is not deleted unseen.
-    if (write(deleteRow(table_, columns_, rowValues(index, false))) == 0)
+    if (write(deleteRow(table_, columns_, rowValues(index, false)), kDeleting) == 0)
       settleUnmatchedDelete(index);
   });
   pending_.reset();

@@ -166,7 +166,9 @@ class Recordset {
   // Runs a read; a connection found lost is opened again and the read tried once more.
   void readWithReconnect(const std::function<void()>& read);
   void ensureOpen(const char* outcome, bool outcomeUnknown);
-  std::uint64_t write(const SqlStatement& statement, std::uint64_t* insertId = nullptr);
+  // `outcome` says what the write does, for the user (kStoring or kDeleting).
+  std::uint64_t write(const SqlStatement& statement, const char* outcome,
+                      std::uint64_t* insertId = nullptr);
   // Reads the row found by the `by` columns of `row` into the store; nullptr when there is none.
   const char* readBack(const std::vector<std::size_t>& by, const RowValues& row);
   const char* readBackWritten(const std::vector<std::size_t>& by, const RowValues& row,

@@ -2,8 +2,12 @@
 
 #include <errmsg.h>
 #include <mysqld_error.h>
+#include <poll.h>
+#include <sys/socket.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -50,6 +54,27 @@ std::optional<std::string> plainDescription(unsigned code, const char* serverTex
 }
 
 std::uint64_t sessionsMade = 0;
+
+// How long one step of a wait on the socket may hold the caller up.
+constexpr int kWaitStepMs = 20;
+
+// Waits one step for what `status` asks of the socket; returns the MYSQL_WAIT_* flags that are
+// ready (MYSQL_WAIT_TIMEOUT once `timeoutAt` has passed), 0 when nothing is ready yet.
+int waitOnSocket(int socket, int status, std::chrono::steady_clock::time_point timeoutAt) {
+  if ((status & MYSQL_WAIT_TIMEOUT) && std::chrono::steady_clock::now() >= timeoutAt)
+    return MYSQL_WAIT_TIMEOUT;
+  pollfd watched{socket, 0, 0};
+  if (status & MYSQL_WAIT_READ) watched.events |= POLLIN;
+  if (status & MYSQL_WAIT_WRITE) watched.events |= POLLOUT;
+  if (status & MYSQL_WAIT_EXCEPT) watched.events |= POLLPRI;
+  if (::poll(&watched, 1, kWaitStepMs) <= 0) return 0;
+  int ready = 0;
+  // A closed or failed socket is ready for whatever was asked: the next step reports it.
+  if (watched.revents & (POLLIN | POLLHUP | POLLERR)) ready |= MYSQL_WAIT_READ;
+  if (watched.revents & (POLLOUT | POLLHUP | POLLERR)) ready |= MYSQL_WAIT_WRITE;
+  if (watched.revents & POLLPRI) ready |= MYSQL_WAIT_EXCEPT;
+  return ready & status;
+}
 
 }  // namespace
 
@@ -107,6 +132,50 @@ void Session::connect(const char* host, const char* user, const char* password,
   if (!clientApi().realConnect(mysql_, host, user, password, database, port, socket, flags))
     throw lastError();
   if (mysql_->passwd) overwriteSecret(mysql_->passwd, std::strlen(mysql_->passwd));
+}
+
+void Session::connect(const char* host, const char* user, const char* password,
+                      const char* database, unsigned port, const char* socket, unsigned long flags,
+                      const WaitHook& between, const std::string& what) {
+  // The library runs the connect on a stack of its own; a TLS handshake needs room.
+  const std::size_t stackSize = 256 * 1024;
+  setOption(MYSQL_OPT_NONBLOCK, &stackSize, "non-blocking mode");
+  waitHook_ = between;
+  MYSQL* connected = nullptr;
+  const int status = clientApi().realConnectStart(&connected, mysql_, host, user, password,
+                                                  database, port, socket, flags);
+  const bool finished = waitForServer(status, what, [&](int ready) {
+    return clientApi().realConnectCont(&connected, mysql_, ready);
+  });
+  if (!finished) throw Error(ErrorKind::Cancelled, "The connection attempt was cancelled");
+  if (!connected) throw lastError();
+  if (mysql_->passwd) overwriteSecret(mysql_->passwd, std::strlen(mysql_->passwd));
+}
+
+bool Session::waitForServer(int status, const std::string& what,
+                            const std::function<int(int ready)>& proceed) {
+  // Ends the wait for the hook however the call ends.
+  struct EndOfWait {
+    const WaitHook& between;
+    ~EndOfWait() { between(std::string()); }
+  } endOfWait{waitHook_};
+  bool cancelled = false;
+  auto timeoutAt = std::chrono::steady_clock::time_point::max();
+  while (status != 0) {
+    if (status & MYSQL_WAIT_TIMEOUT)
+      timeoutAt = std::chrono::steady_clock::now() +
+                  std::chrono::milliseconds(clientApi().timeoutValueMs(mysql_));
+    const int ready = waitOnSocket(clientApi().socket(mysql_), status, timeoutAt);
+    if (ready == 0 && !cancelled && !waitHook_(what)) {
+      // Given up: the socket is shut, so the library's next step fails at once, and the
+      // session is as good as lost.
+      cancelled = true;
+      lost_ = true;
+      ::shutdown(clientApi().socket(mysql_), SHUT_RDWR);
+    }
+    if (ready != 0 || cancelled) status = proceed(ready != 0 ? ready : status);
+  }
+  return !cancelled;
 }
 
 bool Session::isEncrypted() const {
@@ -172,7 +241,7 @@ Statement::~Statement() {
   clientApi().stmtClose(statement_);
 }
 
-void Statement::run(const std::vector<Parameter>& parameters) {
+void Statement::run(const std::vector<Parameter>& parameters, const std::string& what) {
   std::vector<MYSQL_BIND> binds(parameters.size());
   std::vector<unsigned long> lengths(parameters.size());
   std::vector<my_bool> nulls(parameters.size());
@@ -193,11 +262,23 @@ void Statement::run(const std::vector<Parameter>& parameters) {
   }
   if (!binds.empty() && clientApi().stmtBindParam(statement_, binds.data()))
     throw session_.lastError(statement_);
-  if (clientApi().stmtExecute(statement_)) throw session_.lastError(statement_);
+  if (what.empty() || !session_.waitHook_) {
+    if (clientApi().stmtExecute(statement_)) throw session_.lastError(statement_);
+    return;
+  }
+  int failed = 0;
+  const int status = clientApi().stmtExecuteStart(&failed, statement_);
+  const bool finished = session_.waitForServer(status, what, [&](int ready) {
+    return clientApi().stmtExecuteCont(&failed, statement_, ready);
+  });
+  if (!finished)
+    throw Error(ErrorKind::Cancelled, "The statement was cancelled before the server answered");
+  if (failed) throw session_.lastError(statement_);
 }
 
-std::uint64_t Statement::execute(const std::vector<Parameter>& parameters) {
-  run(parameters);
+std::uint64_t Statement::execute(const std::vector<Parameter>& parameters,
+                                 const std::string& what) {
+  run(parameters, what);
   return clientApi().stmtAffectedRows(statement_);
 }
 
@@ -256,11 +337,12 @@ ResultRows Statement::query(const std::vector<Parameter>& parameters) {
   return result;
 }
 
-std::uint64_t Statement::executeWrite(const std::vector<Parameter>& parameters) {
+std::uint64_t Statement::executeWrite(const std::vector<Parameter>& parameters,
+                                      const std::string& what) {
   const bool alone = session_.inAutocommit();
   for (int attempt = 0;; ++attempt) {
     try {
-      return execute(parameters);
+      return execute(parameters, what);
     } catch (const Error& error) {
       if (error.code() != ER_LOCK_DEADLOCK || !alone || attempt == kDeadlockRetries) throw;
     }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "data/mysql/parameter.h"
 #include "data/mysql/result.h"
 #include "data/mysql/row_store.h"
+#include "data/mysql/wait_hook.h"
 
 namespace userdesk::mysql {
 
@@ -44,6 +46,12 @@ class Session {
   // keeps it for a reconnect or a change of user that this layer never asks for.
   void connect(const char* host, const char* user, const char* password, const char* database,
                unsigned port, const char* socket, unsigned long flags);
+  // The same without holding the caller up: the handle waits on its socket in short steps and
+  // calls `between` after each with `what`, and once more with an empty text when the wait
+  // ends. When `between` returns false the attempt is given up and fails as cancelled.
+  void connect(const char* host, const char* user, const char* password, const char* database,
+               unsigned port, const char* socket, unsigned long flags, const WaitHook& between,
+               const std::string& what);
   bool isEncrypted() const;
 
   // Unique for the life of the program, unlike the address of a session that has gone.
@@ -83,6 +91,12 @@ class Session {
 
  private:
   friend class Statement;
+  // Drives a call of the library's non-blocking kind that returned `status`, calling `proceed`
+  // with what became ready until it is done, and the wait hook between the short steps of the
+  // wait. Returns false when the hook cancelled: the session is then lost.
+  bool waitForServer(int status, const std::string& what,
+                     const std::function<int(int ready)>& proceed);
+  WaitHook waitHook_;
   Error makeError(unsigned code, const char* text);
 
   MYSQL* mysql_;
@@ -109,11 +123,14 @@ class Statement {
   Statement& operator=(const Statement&) = delete;
 
   // Binds the values to the placeholders in order, runs the statement; returns affected rows.
-  std::uint64_t execute(const std::vector<Parameter>& parameters);
+  // With `what`, on a session connected through a wait hook, the wait for the server's answer
+  // runs through that hook and can be cancelled (Error Cancelled; the session is lost then).
+  std::uint64_t execute(const std::vector<Parameter>& parameters, const std::string& what = {});
   // Like execute, for a write that stands alone in autocommit: a deadlock (another session or
   // cluster node changed the row first) undid this statement and nothing else, so it runs
   // again, twice at most; its WHERE checks the values read, so a lost race then matches no row.
-  std::uint64_t executeWrite(const std::vector<Parameter>& parameters);
+  std::uint64_t executeWrite(const std::vector<Parameter>& parameters,
+                             const std::string& what = {});
   std::uint64_t insertId() const { return clientApi().stmtInsertId(statement_); }
   // Binds the values, runs the statement and reads its whole result. Values of types that the
   // binary protocol sends as numbers or dates arrive as the client library writes them; a
@@ -121,7 +138,7 @@ class Statement {
   ResultRows query(const std::vector<Parameter>& parameters);
 
  private:
-  void run(const std::vector<Parameter>& parameters);
+  void run(const std::vector<Parameter>& parameters, const std::string& what = {});
 
   Session& session_;
   MYSQL_STMT* statement_;
