@@ -33,6 +33,8 @@ constexpr ClientApi kLibmariadb = {
 
     .stmtInit = mysql_stmt_init,
     .stmtPrepare = mysql_stmt_prepare,
+    .stmtPrepareStart = mysql_stmt_prepare_start,
+    .stmtPrepareCont = mysql_stmt_prepare_cont,
     .stmtBindParam = mysql_stmt_bind_param,
     .stmtExecute = mysql_stmt_execute,
     .stmtExecuteStart = mysql_stmt_execute_start,

@@ -103,6 +103,11 @@ const char* const kDeleting = "the row was deleted";
 const char* const kStoringWait = "Storing the row\u2026";
 const char* const kDeletingWait = "Deleting the row\u2026";
 
+// A write the user gave up: no new session is opened for it now.
+bool isCancelled(const Error& error) {
+  return error.kind() == ErrorKind::Cancelled || error.kind() == ErrorKind::OutcomeUnknown;
+}
+
 // The error for a connection lost during an operation that cannot go on; `cause` says why.
 Error lostConnection(const Error& cause, bool reopened, bool outcomeUnknown, const char* outcome) {
   std::string text = reopened ? "The connection to the server was lost again"
@@ -468,16 +473,21 @@ void Recordset::ensureOpen(const char* outcome, bool outcomeUnknown) {
 
 std::uint64_t Recordset::write(const SqlStatement& sql, const char* outcome,
                                std::uint64_t* insertId) {
+  const char* const wait = outcome == kStoring ? kStoringWait : kDeletingWait;
   std::optional<Statement> statement;
   try {
-    statement.emplace(connection_->session(), sql.sql);
+    statement.emplace(connection_->session(), sql.sql, wait);
   } catch (const Error& error) {
+    // Given up while only being prepared: nothing ran, and the session is closed.
+    if (error.kind() == ErrorKind::Cancelled)
+      throw Error(ErrorKind::Cancelled,
+                  std::string(outcome == kStoring ? "Storing" : "Deleting") +
+                      " the row was cancelled before it was sent; nothing was changed");
     if (connection_->isOpen()) throw;
     throw LostWrite{error, false};  // only prepared: nothing ran
   }
   try {
-    const std::uint64_t found =
-        statement->executeWrite(sql.parameters, outcome == kStoring ? kStoringWait : kDeletingWait);
+    const std::uint64_t found = statement->executeWrite(sql.parameters, wait);
     if (insertId) *insertId = statement->insertId();
     return found;
   } catch (const Error& error) {
@@ -508,7 +518,7 @@ void Recordset::writeWithReconnect(const char* outcome, PriorAttempt prior,
     if (lost.sent) prior = PriorAttempt::OutcomeUnknown;
     ensureOpen(outcome, prior == PriorAttempt::OutcomeUnknown);
   } catch (const Error& error) {
-    if (error.kind() == ErrorKind::OutcomeUnknown || connection_->isOpen()) throw;
+    if (isCancelled(error) || connection_->isOpen()) throw;
     ensureOpen(outcome, prior == PriorAttempt::OutcomeUnknown);  // lost while only reading
   }
   try {
@@ -517,7 +527,7 @@ void Recordset::writeWithReconnect(const char* outcome, PriorAttempt prior,
     throw lostConnection(lost.cause, true, lost.sent || prior == PriorAttempt::OutcomeUnknown,
                          outcome);
   } catch (const Error& error) {
-    if (error.kind() == ErrorKind::OutcomeUnknown || connection_->isOpen()) throw;
+    if (isCancelled(error) || connection_->isOpen()) throw;
     throw lostConnection(error, true, prior == PriorAttempt::OutcomeUnknown, outcome);
   }
 }

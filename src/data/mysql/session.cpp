@@ -227,11 +227,23 @@ Result Session::query(std::string_view sql, Transfer transfer) {
   return Result(result, *this);
 }
 
-Statement::Statement(Session& session, const std::string& sql)
+Statement::Statement(Session& session, const std::string& sql, const std::string& what)
     : session_(session), statement_(clientApi().stmtInit(session.mysql_)) {
   if (!statement_) throw session.lastError();
-  if (clientApi().stmtPrepare(statement_, sql.data(), sql.size())) {
-    Error error = session.lastError(statement_);
+  int failed = 0;
+  bool finished = true;
+  if (what.empty() || !session.waitHook_) {
+    failed = clientApi().stmtPrepare(statement_, sql.data(), sql.size());
+  } else {
+    const int status = clientApi().stmtPrepareStart(&failed, statement_, sql.data(), sql.size());
+    finished = session.waitForServer(status, what, [&](int ready) {
+      return clientApi().stmtPrepareCont(&failed, statement_, ready);
+    });
+  }
+  if (!finished || failed) {
+    Error error = finished
+                      ? session.lastError(statement_)
+                      : Error(ErrorKind::Cancelled, "The statement was cancelled before it ran");
     clientApi().stmtClose(statement_);
     throw error;
   }

@@ -117,7 +117,9 @@ struct ResultRows {
 // One prepared statement.
 class Statement {
  public:
-  Statement(Session& session, const std::string& sql);
+  // With `what`, on a session connected through a wait hook, the wait for the server runs
+  // through that hook and can be cancelled (Error Cancelled; the session is lost then).
+  Statement(Session& session, const std::string& sql, const std::string& what = {});
   ~Statement();
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;

@@ -2,10 +2,12 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -161,6 +163,68 @@ TEST(ConnectionWait, CancelledWriteIsCheckedAtTheNextTryAndStoredOnce) {
   EXPECT_EQ(db.sql().scalar("SELECT COUNT(*) FROM users"), "1");
   EXPECT_EQ(db.sql().scalar("SELECT name FROM users WHERE id = 1"), "mine");
   EXPECT_EQ(rows.value(2), "mine");
+}
+
+// Stops the test server for its scope, as a machine that no longer answers would.
+class StoppedServer {
+ public:
+  StoppedServer() : pid_(serverPid()) { ::kill(pid_, SIGSTOP); }
+  ~StoppedServer() { resume(); }
+  StoppedServer(const StoppedServer&) = delete;
+  StoppedServer& operator=(const StoppedServer&) = delete;
+  void resume() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
+    pid_ = 0;
+  }
+
+ private:
+  static pid_t serverPid() {
+    std::ifstream file(std::filesystem::path(TestServer::socket()).parent_path() / "mysqld.pid");
+    pid_t pid = 0;
+    file >> pid;
+    return pid;
+  }
+  pid_t pid_;
+};
+
+// A server that stops answering during a post: the write waits in steps and is cancelled
+// without a new login; nothing was sent, so the next post, once the server answers again,
+// logs in again and stores the change once.
+TEST(ConnectionWait, WriteToAStoppedServerIsCancelledAndStoredOnceLater) {
+  test::ScratchDatabase db("userdesk_connection_wait_stopped");
+  db.sql().exec(test::usersTableDdl());
+  db.sql().exec("INSERT INTO users VALUES (1, 'A1', 'Ann', 'pw1', 1, 1)");
+  Connection connection;
+  connection.setConnectionString(db.connectionString());
+  int logins = 0;
+  connection.setConnectHandler([&logins](ConnectEvent&) { ++logins; });
+  bool cancelling = false;
+  int steps = 0;
+  connection.setWaitHook(
+      [&](const std::string& what) { return what.empty() || !(cancelling && ++steps >= 5); });
+  connection.open();
+  Recordset rows = Recordset::openTable(connection, "users");
+  rows.setValue(2, "mine");
+  {
+    StoppedServer stopped;
+    cancelling = true;
+    try {
+      rows.update();
+      ADD_FAILURE() << "stored";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.kind(), ErrorKind::Cancelled);
+      EXPECT_STREQ(error.what(),
+                   "Storing the row was cancelled before it was sent; nothing was changed");
+    }
+    EXPECT_EQ(steps, 5);
+    EXPECT_FALSE(connection.isOpen());
+    EXPECT_EQ(logins, 1);
+  }
+  cancelling = false;
+  rows.update();
+  EXPECT_EQ(logins, 2);
+  EXPECT_EQ(db.sql().scalar("SELECT COUNT(*) FROM users"), "1");
+  EXPECT_EQ(db.sql().scalar("SELECT name FROM users WHERE id = 1"), "mine");
 }
 
 }  // namespace
