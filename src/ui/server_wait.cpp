@@ -14,6 +14,8 @@
 
 namespace userdesk::ui {
 
+const QString kServerWaitTitle = QStringLiteral("Waiting for the server");
+
 namespace {
 
 int showAfterMs = 500;
@@ -37,8 +39,8 @@ ServerWaitWindow::ServerWaitWindow()
       what_(new QLabel(this)),
       cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
   setObjectName(QStringLiteral("ServerWait"));
-  setWindowTitle(QApplication::applicationDisplayName());
-  setAccessibleName(QStringLiteral("Waiting for the server"));
+  setWindowTitle(kServerWaitTitle);
+  setAccessibleName(kServerWaitTitle);
   what_->setObjectName(QStringLiteral("ServerWaitText"));
   cancel_->setObjectName(QStringLiteral("ServerWaitCancel"));
   auto* layout = new QHBoxLayout(this);

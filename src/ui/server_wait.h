@@ -8,6 +8,8 @@ class QPushButton;
 
 namespace userdesk::ui {
 
+extern const QString kServerWaitTitle;
+
 // The program's own small window for a wait on the server that lasts: what the program waits
 // for, and a Cancel button. Centred on the screen like the other dialogs.
 class ServerWaitWindow : public QWidget {
