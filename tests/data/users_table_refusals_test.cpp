@@ -208,6 +208,38 @@ TEST_F(UsersTableLockTest, RowLockedBeyondTheCommandTimeoutReadsAsALock) {
   EXPECT_EQ(db.sql().scalar("SELECT COUNT(*) FROM users"), "3");
 }
 
+// A post that waits for a row another session holds can be cancelled: the edit stays pending,
+// the table open, and the next post, once the row is free, checks what the cancelled one did
+// and stores the row once.
+TEST_F(UsersTableLockTest, CancelledPostKeepsTheEditAndTheNextPostStoresOnce) {
+  int steps = 0;
+  bool cancelling = true;
+  setServerWait([&](const QString& what) {
+    if (what.isEmpty()) return true;
+    EXPECT_EQ(what, QStringLiteral("Storing the row\u2026"));
+    return !(cancelling && ++steps >= 5);
+  });
+  test::SqlClient holder("userdesk_refusals_lock");
+  holder.exec("BEGIN");
+  holder.rows("SELECT * FROM users WHERE id = 1 FOR UPDATE");
+  table.edit();
+  name->setAsText("mine");
+  EXPECT_EQ(errorOf([&] { table.post(); }),
+            "Storing the row was cancelled before the server answered; whether it was stored "
+            "will be checked at the next try");
+  EXPECT_EQ(table.state(), DataSetState::Edit);
+  EXPECT_TRUE(table.isActive());
+  EXPECT_EQ(name->asText(), "mine");
+  cancelling = false;
+  holder.exec("ROLLBACK");
+  table.post();
+  setServerWait({});
+  EXPECT_EQ(table.state(), DataSetState::Browse);
+  EXPECT_EQ(stored()[0][2], "mine");
+  EXPECT_EQ(db.sql().scalar("SELECT COUNT(*) FROM users"), "3");
+  EXPECT_EQ(prompts.size(), 2u);  // the session the cancel closed is opened again
+}
+
 }  // namespace
 
 }  // namespace userdesk::data
