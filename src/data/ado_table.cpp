@@ -25,8 +25,11 @@ const char* const kEmpty = "Cannot perform this operation on an empty dataset";
 std::chrono::nanoseconds readSliceTime = TADOTable::kDefaultReadSlice;
 
 // What the next post of a pending row must know of the one that just failed with `kind`.
-mysql::PriorAttempt priorAttemptAfter(mysql::ErrorKind kind) {
+mysql::PriorAttempt priorAttemptAfter(mysql::ErrorKind kind, mysql::PriorAttempt before) {
   switch (kind) {
+    case mysql::ErrorKind::Cancelled:
+      // Given up before anything was sent: what earlier tries left open stays open.
+      return before;
     case mysql::ErrorKind::OutcomeUnknown:
       return mysql::PriorAttempt::OutcomeUnknown;
     case mysql::ErrorKind::OutcomeUnknowable:
@@ -562,7 +565,7 @@ std::exception_ptr TADOTable::writePending() {
     if (written) return;
     recordset_->cancelUpdate();
     // The next post checks what this one may have written before writing again.
-    pending_->priorAttempt = priorAttemptAfter(error.kind());
+    pending_->priorAttempt = priorAttemptAfter(error.kind(), pending_->priorAttempt);
     // A conflict took in the other client's values as the row's read values: shown at once for
     // the fields not edited, and after a cancel for all.
     if (error.kind() == mysql::ErrorKind::Conflict) {

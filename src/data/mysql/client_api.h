@@ -29,7 +29,11 @@ struct ClientApi {
   decltype(&mariadb_get_infov) getInfo;
 
   decltype(&mysql_real_query) realQuery;
+  decltype(&mysql_real_query_start) realQueryStart;
+  decltype(&mysql_real_query_cont) realQueryCont;
   decltype(&mysql_store_result) storeResult;
+  decltype(&mysql_store_result_start) storeResultStart;
+  decltype(&mysql_store_result_cont) storeResultCont;
   decltype(&mysql_use_result) useResult;
   decltype(&mysql_affected_rows) affectedRows;
   decltype(&mysql_fetch_row) fetchRow;
@@ -48,6 +52,8 @@ struct ClientApi {
   decltype(&mysql_stmt_execute) stmtExecute;
   decltype(&mysql_stmt_execute_start) stmtExecuteStart;
   decltype(&mysql_stmt_execute_cont) stmtExecuteCont;
+  decltype(&mysql_stmt_store_result_start) stmtStoreResultStart;
+  decltype(&mysql_stmt_store_result_cont) stmtStoreResultCont;
   decltype(&mysql_stmt_affected_rows) stmtAffectedRows;
   decltype(&mysql_stmt_result_metadata) stmtResultMetadata;
   decltype(&mysql_stmt_bind_result) stmtBindResult;

@@ -102,6 +102,7 @@ const char* const kDeleting = "the row was deleted";
 // What a write waits for, while the user waits for it.
 const char* const kStoringWait = "Storing the row\u2026";
 const char* const kDeletingWait = "Deleting the row\u2026";
+const char* const kReadingWait = "Reading the table\u2026";
 
 // A write the user gave up: no new session is opened for it now.
 bool isCancelled(const Error& error) {
@@ -165,7 +166,7 @@ std::unique_ptr<Recordset::Reader> Recordset::startReading(const std::string& sq
                                                            std::vector<Column>& columns) {
   // Unbuffered: rows go straight from the network buffer into the row store.
   Session& session = connection_->session();
-  Result result = session.query(sql, Transfer::Streamed);
+  Result result = session.query(sql, Transfer::Streamed, kReadingWait);
   if (!result) throw Error(ErrorKind::Usage, "The statement returned no rows: " + sql);
   auto reader = std::make_unique<Reader>(std::move(result), session, *connection_);
   columns = reader->result.columns();
@@ -231,7 +232,8 @@ void Recordset::readingDone() {
 }
 
 ResultRows Recordset::query(const SqlStatement& statement) {
-  return Statement(connection_->session(), statement.sql).query(statement.parameters);
+  return Statement(connection_->session(), statement.sql, kReadingWait)
+      .query(statement.parameters, kReadingWait);
 }
 
 std::size_t Recordset::serverRowEstimate() {
@@ -537,14 +539,15 @@ void Recordset::readWithReconnect(const std::function<void()>& read) {
   try {
     read();
     return;
-  } catch (const Error&) {
-    if (connection_->isOpen()) throw;
+  } catch (const Error& error) {
+    // A read the user gave up opens no new session now.
+    if (error.kind() == ErrorKind::Cancelled || connection_->isOpen()) throw;
     ensureOpen(nullptr, false);
   }
   try {
     read();
   } catch (const Error& error) {
-    if (connection_->isOpen()) throw;
+    if (error.kind() == ErrorKind::Cancelled || connection_->isOpen()) throw;
     throw lostConnection(error, true, false, nullptr);
   }
 }

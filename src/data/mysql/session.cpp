@@ -219,10 +219,32 @@ std::uint64_t Session::execute(std::string_view sql) {
   return clientApi().affectedRows(mysql_);
 }
 
-Result Session::query(std::string_view sql, Transfer transfer) {
-  if (clientApi().realQuery(mysql_, sql.data(), sql.size())) throw lastError();
-  MYSQL_RES* result = transfer == Transfer::Stored ? clientApi().storeResult(mysql_)
-                                                   : clientApi().useResult(mysql_);
+Result Session::query(std::string_view sql, Transfer transfer, const std::string& what) {
+  if (what.empty() || !waitHook_) {
+    if (clientApi().realQuery(mysql_, sql.data(), sql.size())) throw lastError();
+    MYSQL_RES* result = transfer == Transfer::Stored ? clientApi().storeResult(mysql_)
+                                                     : clientApi().useResult(mysql_);
+    if (!result && failed()) throw lastError();
+    return Result(result, *this);
+  }
+  const Error cancelled(ErrorKind::Cancelled, "Waiting for the server was cancelled");
+  int queryFailed = 0;
+  int status = clientApi().realQueryStart(&queryFailed, mysql_, sql.data(), sql.size());
+  if (!waitForServer(status, what, [&](int ready) {
+        return clientApi().realQueryCont(&queryFailed, mysql_, ready);
+      }))
+    throw cancelled;
+  if (queryFailed) throw lastError();
+  MYSQL_RES* result = nullptr;
+  if (transfer == Transfer::Stored) {
+    status = clientApi().storeResultStart(&result, mysql_);
+    if (!waitForServer(status, what, [&](int ready) {
+          return clientApi().storeResultCont(&result, mysql_, ready);
+        }))
+      throw cancelled;
+  } else {
+    result = clientApi().useResult(mysql_);  // no round trip: the rows come with the fetches
+  }
   if (!result && failed()) throw lastError();
   return Result(result, *this);
 }
@@ -294,8 +316,18 @@ std::uint64_t Statement::execute(const std::vector<Parameter>& parameters,
   return clientApi().stmtAffectedRows(statement_);
 }
 
-ResultRows Statement::query(const std::vector<Parameter>& parameters) {
-  run(parameters);
+ResultRows Statement::query(const std::vector<Parameter>& parameters, const std::string& what) {
+  run(parameters, what);
+  if (!what.empty() && session_.waitHook_) {
+    // The rows come over now, through the wait; the fetches below then read them locally.
+    int failed = 0;
+    const int status = clientApi().stmtStoreResultStart(&failed, statement_);
+    if (!session_.waitForServer(status, what, [&](int ready) {
+          return clientApi().stmtStoreResultCont(&failed, statement_, ready);
+        }))
+      throw Error(ErrorKind::Cancelled, "Waiting for the server was cancelled");
+    if (failed) throw session_.lastError(statement_);
+  }
   ResultRows result;
   {
     const Result metadata(clientApi().stmtResultMetadata(statement_), session_);

@@ -77,7 +77,9 @@ class Session {
   // Runs a statement that returns no rows; returns the affected (found) rows.
   std::uint64_t execute(std::string_view sql);
   // Runs a statement; its result set, or an empty Result when it returned none. Throws Error.
-  Result query(std::string_view sql, Transfer transfer);
+  // With `what`, on a session connected through a wait hook, the waits for the server run
+  // through that hook and can be cancelled (Error Cancelled; the session is lost then).
+  Result query(std::string_view sql, Transfer transfer, const std::string& what = {});
 
   // Takes an unbuffered result whose remaining rows nobody will read. They still have to come
   // off the wire before the session can run anything else: skipUnread() does that a slice at a
@@ -137,7 +139,7 @@ class Statement {
   // Binds the values, runs the statement and reads its whole result. Values of types that the
   // binary protocol sends as numbers or dates arrive as the client library writes them; a
   // statement that needs the server's own text for them selects them as text.
-  ResultRows query(const std::vector<Parameter>& parameters);
+  ResultRows query(const std::vector<Parameter>& parameters, const std::string& what = {});
 
  private:
   void run(const std::vector<Parameter>& parameters, const std::string& what = {});

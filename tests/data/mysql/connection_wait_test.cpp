@@ -227,5 +227,43 @@ TEST(ConnectionWait, WriteToAStoppedServerIsCancelledAndStoredOnceLater) {
   EXPECT_EQ(db.sql().scalar("SELECT name FROM users WHERE id = 1"), "mine");
 }
 
+// Opening a table on a server that stopped answering waits in steps and can be cancelled
+// without a new login; once the server answers again, the open logs in again and reads.
+TEST(ConnectionWait, OpenOnAStoppedServerIsCancelledAndWorksLater) {
+  test::ScratchDatabase db("userdesk_connection_wait_open");
+  db.sql().exec(test::usersTableDdl());
+  db.sql().exec("INSERT INTO users VALUES (1, 'A1', 'Ann', 'pw1', 1, 1)");
+  Connection connection;
+  connection.setConnectionString(db.connectionString());
+  int logins = 0;
+  connection.setConnectHandler([&logins](ConnectEvent&) { ++logins; });
+  bool cancelling = false;
+  std::string waitedFor;
+  connection.setWaitHook([&](const std::string& what) {
+    if (what.empty()) return true;
+    waitedFor = what;
+    return !cancelling;
+  });
+  connection.open();
+  {
+    StoppedServer stopped;
+    cancelling = true;
+    try {
+      Recordset::openTable(connection, "users");
+      ADD_FAILURE() << "opened";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.kind(), ErrorKind::Cancelled);
+    }
+    EXPECT_EQ(waitedFor, "Reading the table\xE2\x80\xA6");
+    EXPECT_FALSE(connection.isOpen());
+    EXPECT_EQ(logins, 1);
+  }
+  cancelling = false;
+  Recordset rows = Recordset::openTable(connection, "users");
+  rows.moveLast();
+  EXPECT_EQ(rows.recordCount(), 1u);
+  EXPECT_EQ(logins, 2);
+}
+
 }  // namespace
 }  // namespace userdesk::mysql
