@@ -87,6 +87,7 @@ void TADOConnection::setConnected(bool on) {
 void TADOConnection::open() {
   if (connection_->isOpen()) return;
   loading_ = false;
+  if (configurationError_) std::rethrow_exception(configurationError_);
   connection_->setConnectHandler([this](mysql::ConnectEvent& event) {
     if (!loginPrompt_ || !data::loginPrompt()) return;
     std::optional<LoginCredentials> credentials =
@@ -121,7 +122,11 @@ void TADOConnection::skipUnreadSlice() {
 
 void TADOConnection::loaded() {
   // The configuration may name another connection string than the one the window stores.
-  setConnectionString(configuredConnectionString(connectionString()));
+  try {
+    setConnectionString(configuredConnectionString(connectionString()));
+  } catch (...) {
+    configurationError_ = std::current_exception();
+  }
   const bool connect = streamedConnected_;
   loading_ = false;
   if (!connect) return;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -58,7 +59,8 @@ class TADOConnection : public TComponent {
   bool isConnected() const;
   void setConnected(bool on);
 
-  // Runs a connect attempt (with the login step) unless already open. Throws EOleException.
+  // Runs a connect attempt (with the login step) unless already open. Throws EOleException,
+  // or the configuration's error, before any login, when the configuration could not be used.
   void open();
   void close();
 
@@ -83,6 +85,9 @@ class TADOConnection : public TComponent {
   bool keepConnection_ = true;
   bool loading_ = true;
   bool streamedConnected_ = false;
+  // Set in the loaded step when the configured connection string cannot be read: every connect
+  // attempt fails with it rather than fall back to another server.
+  std::exception_ptr configurationError_;
   std::vector<TADOTable*> clients_;
   QTimer skipTimer_;
 };
