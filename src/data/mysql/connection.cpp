@@ -108,6 +108,7 @@ void Connection::open(std::optional<std::string> userName, std::optional<std::st
   if (!keys.value("Integrated Security").value_or("").empty())
     throw Error(ErrorKind::Usage,
                 "Integrated Security is not supported; give a user name and password instead");
+  TransportSecurity::refuseForeignKeys(keys);
   const std::vector<Endpoint> endpoints = parseLocations(keys.value("Location").value_or(""));
   const std::string database = keys.value("Data Source").value_or("");
   const std::optional<std::string> compression = keys.value("Compression");

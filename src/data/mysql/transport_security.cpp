@@ -22,7 +22,36 @@ Error usage(const std::string& what) {
   return Error(ErrorKind::Usage, "Extended Properties: " + what);
 }
 
+// A key with blanks, "-" and "_" left out: "SSL Mode", "ssl-mode" and "SslMode" are one key.
+std::string squeezed(const std::string& lowerCaseKey) {
+  std::string result;
+  for (const char c : lowerCaseKey)
+    if (c != ' ' && c != '\t' && c != '-' && c != '_') result += c;
+  return result;
+}
+
+// Other drivers' keys for encryption and certificates: any key that starts with "ssl" or "tls",
+// and these.
+bool isForeignSecurityKey(const std::string& lowerCaseKey) {
+  const std::string key = squeezed(lowerCaseKey);
+  if (key.starts_with("ssl") || key.starts_with("tls")) return true;
+  for (const char* other : {"usessl", "usetls", "encrypt", "encryption", "requiressl",
+                            "requiresecuretransport", "trustservercertificate"})
+    if (key == other) return true;
+  return false;
+}
+
 }  // namespace
+
+void TransportSecurity::refuseForeignKeys(const ConnectionString& keys) {
+  for (const auto& [key, value] : keys.values())
+    if (isForeignSecurityKey(key))
+      throw Error(ErrorKind::Usage,
+                  "The connection string key \"" + key +
+                      "\" is not read here; encryption is set in Extended Properties, as "
+                      "Extended Properties=\"TLS=Required\" or Extended Properties=\"TLS=Verify "
+                      "Full;TLS CA=/path/to/ca.pem\"");
+}
 
 TransportSecurity TransportSecurity::fromExtendedProperties(std::string_view text) {
   TransportSecurity security;

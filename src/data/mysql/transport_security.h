@@ -7,6 +7,7 @@
 
 namespace userdesk::mysql {
 
+class ConnectionString;
 class Session;
 
 // How a session guards the password and the traffic, set in the connection string's
@@ -25,6 +26,11 @@ struct TransportSecurity {
 
   // Throws Error(Usage) for an unknown option or value, or a verification without a CA file.
   static TransportSecurity fromExtendedProperties(std::string_view text);
+  // Throws Error(Usage) naming the key and the form this layer reads when the connection string
+  // asks for encryption in another driver's words ("SSL Mode=Required", "Use SSL=true",
+  // "Encrypt=yes", "SslMode=VerifyFull", a TLS key outside Extended Properties): ignored, such a
+  // key would leave the connection unencrypted without a word.
+  static void refuseForeignKeys(const ConnectionString& keys);
 
   bool verifiesServer() const { return tls == Tls::VerifyCa || tls == Tls::VerifyFull; }
 

@@ -95,6 +95,32 @@ TEST(TransportSecurityTest, RefusesOptionsItCannotHonour) {
   }
 }
 
+TEST(TransportSecurityTest, RefusesOtherDriversEncryptionKeysBeforeConnecting) {
+  const std::string form =
+      "\" is not read here; encryption is set in Extended Properties, as Extended "
+      "Properties=\"TLS=Required\" or Extended Properties=\"TLS=Verify Full;TLS "
+      "CA=/path/to/ca.pem\"";
+  const struct {
+    const char* pair;
+    const char* key;
+  } cases[] = {
+      {"SSL Mode=Required", "ssl mode"}, {"Use SSL=true", "use ssl"},
+      {"Encrypt=yes", "encrypt"},        {"SslMode=VerifyFull", "sslmode"},
+      {"ssl-mode=REQUIRED", "ssl-mode"}, {"SSL CA=/etc/ssl/ca.pem", "ssl ca"},
+      {"TLS=Required", "tls"},           {"TrustServerCertificate=false", "trustservercertificate"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pair);
+    // Nothing listens there: the key is refused before any server is tried.
+    const std::optional<Error> error =
+        connectError(stringFor("127.0.0.1:1", "") + ";" + c.pair, kSentinelPassword);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), ErrorKind::Usage);
+    EXPECT_EQ(std::string(error->what()),
+              "The connection string key \"" + std::string(c.key) + form);
+  }
+}
+
 TEST(TransportSecurityTest, EncryptsWhenAskedAndOnlyThen) {
   const struct {
     const char* extended;
