@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/freed_memory.h"
 #include "app/platform.h"
 #include "ui/unit1.h"
 
@@ -7,6 +8,7 @@
 int main(int argc, char* argv[]) {
   using userdesk::app::Application;
   using userdesk::ui::Form1;
+  userdesk::app::wipeFreedMemory(argv);
   userdesk::app::Platform platform(argc, argv);
   try {
     Application->initialize();

@@ -1,3 +1,4 @@
+#include "app/freed_memory.h"
 #include "app/platform.h"
 #include "data/ado_connection.h"
 #include "data/exceptions.h"
@@ -181,10 +182,17 @@ class TestPasswordMemory : public QObject {
     QTest::addColumn<int>("leftByTheClientLibrary");
     QTest::newRow("cancelled") << QString::fromLatin1(kUser) << Qt::Key_Escape << false << 0;
     QTest::newRow("accepted") << QString::fromLatin1(kUser) << Qt::Key_Return << true << 0;
-    // Known limit: when the server refuses the login, the client library releases its copy of
-    // the password without overwriting it, inside the connect call, before this program can
-    // reach it. The block stays in the allocator until it is reused.
-    QTest::newRow("refused: wrong account") << u"root"_qs << Qt::Key_Return << false << 1;
+    // When the server refuses the login, the client library releases its copy of the password
+    // without overwriting it, inside the connect call, before this program can reach it: the
+    // allocator's wiping of released blocks clears it. AddressSanitizer's allocator keeps
+    // released blocks as they were, so there the copy stays until the block is reused.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int leftAfterRefusal = 1;
+#else
+    constexpr int leftAfterRefusal = 0;
+#endif
+    QTest::newRow("refused: wrong account")
+        << u"root"_qs << Qt::Key_Return << false << leftAfterRefusal;
   }
 
   void noCopyAfterTheLogin() {
@@ -228,6 +236,7 @@ class TestPasswordMemory : public QObject {
 }  // namespace userdesk::app
 
 int main(int argc, char* argv[]) {
+  userdesk::app::wipeFreedMemory(argv);
   userdesk::app::Platform platform(argc, argv);
   userdesk::app::TestPasswordMemory test;
   const int result = QTest::qExec(&test, argc, argv);
