@@ -1,5 +1,9 @@
 #!/usr/bin/env python3
-"""Draws the program icon MAINICON (a person on a table card) at 16 and 32 pixels as PNG files."""
+"""Draws the program icon MAINICON (a person on a table card) as PNG files: 16 and 32 pixels for
+the program itself, and every size of the hicolor theme a desktop asks for.
+
+    make_icons.py [folder]
+"""
 import struct
 import sys
 import zlib
@@ -45,5 +49,5 @@ def draw(size):
 
 if __name__ == "__main__":
     folder = sys.argv[1] if len(sys.argv) > 1 else "."
-    for size in (16, 32):
+    for size in (16, 32, 48, 64, 128, 256):
         png(f"{folder}/mainicon_{size}.png", size, draw(size))
