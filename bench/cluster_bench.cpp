@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's data layer on a private Galera cluster (scripts/cluster; scripts/bench cluster):
 //  1. what waiting for the cluster's commits (wsrep_sync_wait) costs when a table of N rows
 //     opens, on an idle cluster and while another node keeps writing;

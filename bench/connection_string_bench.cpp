@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long parsing a connection string takes as it grows: the time per byte should stay flat.
 //
 //   bench_connection_string [MEGABYTES]      (default 4)

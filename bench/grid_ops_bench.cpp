@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record grid over a small and a large users table: keys, clicks, scrolling and drawing
 // should cost the same on both, since the grid holds and draws only the rows it shows.
 //

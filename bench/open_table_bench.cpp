@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a table of N rows: time and peak memory of the recordset, against a plain
 // libmariadb mysql_store_result that reads every value of the same query.
 //

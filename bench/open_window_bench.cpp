@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The whole program's open of a large table, side by side with a minimal QSqlTableModel +
 // QTableView program and with plain mysql_store_result, all started from a running event loop:
 //   first rows    from the start of the open to the first paint of the grid that shows rows

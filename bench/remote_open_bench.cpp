@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening the table from a server at the far end of a slow link: 100 Mbit/s each way and
 // 20 ms round trip, made by a throttling proxy in front of the server's TCP port. Each open is
 // measured with and without the client protocol's compression: the program's recordset, and

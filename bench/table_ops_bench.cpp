@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The users table dataset over a large table: how long opening, moving, positioning and
 // writing single rows take once every row is on the client.
 //

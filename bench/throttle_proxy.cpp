@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "throttle_proxy.h"
 
 #include <arpa/inet.h>

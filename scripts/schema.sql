@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: MIT
 -- The sample database: `test`.`users` with a few accounts in both languages.
 CREATE DATABASE IF NOT EXISTS `test` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;
 USE `test`;

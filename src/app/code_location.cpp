@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/code_location.h"
 
 #include <cxxabi.h>

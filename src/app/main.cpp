@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/application.h"
 #include "app/freed_memory.h"
 #include "app/platform.h"

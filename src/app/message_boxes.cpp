@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/message_boxes.h"
 
 #include "app/error_texts.h"

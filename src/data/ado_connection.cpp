@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/ado_connection.h"
 
 #include <algorithm>

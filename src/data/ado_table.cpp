@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/ado_table.h"
 
 #include <QPointer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/data_source.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/db_errors.h"
 
 #include <QObject>

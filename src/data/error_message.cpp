@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/error_message.h"
 
 namespace userdesk::data {

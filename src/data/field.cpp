@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/field.h"
 
 #include <charconv>

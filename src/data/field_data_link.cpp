@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/field_data_link.h"
 
 #include "data/ado_table.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/field_type.h"
 
 #include <array>

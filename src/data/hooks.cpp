@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/hooks.h"
 
 namespace userdesk::data {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/login.h"
 
 #include "data/mysql/connection_string.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/secret.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/bevel_panel.h"
 
 #include <qdrawutil.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/component_registry.h"
 
 #include "data/ado_connection.h"

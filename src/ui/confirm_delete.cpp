@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/confirm_delete.h"
 
 #include <QDialog>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/dataset_state_text.h"
 
 #include "data/ado_table.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The grid's in-place editor: opening and closing it, the rule for starting an edit, and the
 // pending cell text.
 

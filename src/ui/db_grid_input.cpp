@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Composed input on the grid. While the editor is closed the grid itself is the input method's
 // client, so that the first key of a composition reaches the input method instead of opening
 // the editor as a typed character. The composition then starts the editor and goes on in it;

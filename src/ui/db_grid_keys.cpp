@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The grid's keys and the row and column rules they run.
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The grid's mouse: presses on cells, resizing and moving columns by their titles, the vertical
 // scroll bar as record numbers, and the wheel.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drawing the grid: raised titles and indicator cells, the rows the table holds for the grid,
 // the current row's mark and the dotted focus rectangle of the current cell.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/db_radio_group.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/focus_navigation.h"
 
 #include <QWidget>

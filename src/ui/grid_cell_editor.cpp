@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/grid_cell_editor.h"
 
 #include <QClipboard>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/group_button.h"
 
 #include <QKeyEvent>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/nav_button.h"
 
 #include <qdrawutil.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/navigator_glyphs.h"
 
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/password_mask.h"
 
 #include <QLineEdit>

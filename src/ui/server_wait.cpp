@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/server_wait.h"
 
 #include <QApplication>

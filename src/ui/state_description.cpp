@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/state_description.h"
 
 #include <QAccessible>

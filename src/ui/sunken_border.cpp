@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/sunken_border.h"
 
 #include <qdrawutil.h>

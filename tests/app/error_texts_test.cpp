@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/error_texts.h"
 #include "app/code_location.h"
 #include "data/exceptions.h"

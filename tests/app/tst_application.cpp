@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/application.h"
 #include "data/exceptions.h"
 #include "data/hooks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/freed_memory.h"
 #include "app/platform.h"
 #include "data/ado_connection.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/call_data_access.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/db_errors.h"
 #include "data/field_data_link.h"
 #include "users_table_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "users_table_fixture.h"
 
 namespace userdesk::data {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/db_errors.h"
 #include "data/mysql/column.h"
 #include "data/mysql/connection.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/db_errors.h"
 #include "support/users_schema.h"
 #include "users_table_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A plain line edit with nothing of its own: what an input method commits into an ordinary
 // widget. Enter prints the text on standard output and ends the program.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The main window as a screen-reader user meets it: read over AT-SPI (the accessibility bus
 Orca reads) on a private D-Bus session, and driven with the keyboard alone. Every control has
 its role and a spoken name, the grid reads as a table, F6 leaves the grid and comes back, the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The detail editors as a user meets them: a Chinese name typed into the name edit and posted
 with the navigator is what the database holds afterwards."""
 import re

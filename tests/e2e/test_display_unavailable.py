@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A display that cannot be opened ends the program with the last-resort error, exit code 217,
 its text on standard error, since no box can be shown."""
 import re

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Editing in the grid as a user does it: click a row's name, type a new name, press Down, and
 find the new name in the database."""
 import re

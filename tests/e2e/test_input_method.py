@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Chinese names typed through a real input method (ibus with the libpinyin engine), as a clerk
 types them: straight onto a grid cell whose editor is closed, and into the name edit. What the
 database holds must be what the same engine commits into a plain line edit. A composition

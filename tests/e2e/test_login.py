@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Start-up as a user meets it: the login dialog, error boxes for failed attempts, the main
 window, and a normal end with exit code 0 when the window is closed."""
 from userdesk_e2e import (

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The record navigator as a user meets it: holding nbNext moves on through the rows, and a
 post the server refuses gives exactly one error box and leaves the program usable."""
 import re

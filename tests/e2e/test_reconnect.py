@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A dropped connection and another user's change as a user meets them: the connection is killed
 from a second client while a name is being edited; nbPost brings up the login dialog, and a
 cancelled login keeps the edit for the next post. A name another user changed meanwhile is

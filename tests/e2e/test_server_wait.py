@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A server that stops answering during a post, as a user meets it: the post waits with the
 window live, a small window says what it waits for, and Esc cancels it with the name still
 being edited. Once the server answers again, Post logs in again and stores the name once."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The end of the session (SIGTERM or SIGHUP) at any moment of start-up and while running: the
 open login dialog or error box closes as cancelled, no further box, login dialog or main window
 appears, and the program ends normally with exit code 0."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """A server that takes the connection but never answers, as a user meets it at start-up: after
 the login dialog a small window says what the program waits for, Esc cancels the connect as a
 failed login, and start-up goes on to the main window with an empty table."""

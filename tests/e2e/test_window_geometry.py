@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Where the windows stand on the screen, frame included: the main window's outer rectangle is
 (193, 107) 396 x 424 whatever frame the window manager draws and whatever the screen resolution;
 the login dialog, the error box and the delete confirmation are centred with their frames."""

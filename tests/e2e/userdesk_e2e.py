@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Runs the real userdesk executable on a private Xvfb display and acts on it as a user would.
 
 Windows are found by their exact title; keys go through the XTEST extension (xdotool, or a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes to the connection-string parser: it either parses or throws the
 // layer's usage error, and every key it keeps can be read back.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds arbitrary bytes, read as UTF-8, to the window-definition reader: it either returns a
 // definition or throws the program's error naming a line.
 #include <QString>

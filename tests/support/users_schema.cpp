@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/users_schema.h"
 
 #include <fstream>

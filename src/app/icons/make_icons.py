@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Draws the program icon MAINICON (a person on a table card) as PNG files: 16 and 32 pixels for
 the program itself, and every size of the hicolor theme a desktop asks for.
 

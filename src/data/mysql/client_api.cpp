@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/mysql/client_api.h"
 
 namespace userdesk::mysql {

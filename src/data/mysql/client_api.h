@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Internal to the data-access layer: every libmariadb function the layer calls, reached through

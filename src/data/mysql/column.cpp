@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/mysql/column.h"
 
 namespace userdesk::mysql {

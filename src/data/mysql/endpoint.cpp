@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/mysql/endpoint.h"
 
 #include <charconv>

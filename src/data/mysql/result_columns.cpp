@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/mysql/result_columns.h"
 
 namespace userdesk::mysql {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Internal to the data-access layer: column descriptions from libmariadb's field metadata.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <errmsg.h>
 #include <gtest/gtest.h>
 #include <mysqld_error.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Test-only: makes one libmariadb call of the data-access layer fail on demand, as the library

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The data-access layer against a private multi-primary Galera cluster (scripts/cluster), which
 // scripts/test starts; skipped when USERDESK_TEST_CLUSTER_PORTS does not name its nodes.
 

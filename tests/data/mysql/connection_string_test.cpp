@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/mysql/connection_string.h"
 
 #include <gtest/gtest.h>

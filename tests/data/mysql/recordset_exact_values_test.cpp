@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/mysql/error.h"
 #include "recordset_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "data/mysql/transport_security.h"
 
 #include <gtest/gtest.h>
