@@ -14,7 +14,7 @@ using namespace data;
 
 namespace {
 
-int showAfterMs = 500;
+int progressShowAfterMs = 500;
 
 }  // namespace
 
@@ -30,7 +30,7 @@ ReadProgress::ReadProgress(TADOTable* table, QWidget* over) : QLabel(over), tabl
 }
 
 void ReadProgress::setShowDelay(int milliseconds) {
-  showAfterMs = milliseconds;
+  progressShowAfterMs = milliseconds;
 }
 
 QString ReadProgress::progressText(qint64 rows, qint64 estimate, bool waiting) {
@@ -54,7 +54,7 @@ void ReadProgress::follow() {
     counting_ = true;
     clock_.start();
   }
-  if (clock_.elapsed() < showAfterMs) return;
+  if (clock_.elapsed() < progressShowAfterMs) return;
   setText(
       progressText(table_->recordCount(), table_->estimatedRowCount(), table_->isWaitingForRows()));
   if (!isVisible()) {

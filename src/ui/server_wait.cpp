@@ -19,7 +19,7 @@ const QString kServerWaitTitle = QStringLiteral("Waiting for the server");
 
 namespace {
 
-int showAfterMs = 500;
+int serverWaitShowAfterMs = 500;
 
 // The wait in progress: started by its first step, ended by the empty text.
 struct Wait {
@@ -73,7 +73,7 @@ bool waitForServerWithEvents(const QString& what) {
     wait.running = true;
     wait.clock.start();
   }
-  if (!wait.window && wait.clock.elapsed() >= showAfterMs) {
+  if (!wait.window && wait.clock.elapsed() >= serverWaitShowAfterMs) {
     wait.window = std::make_unique<ServerWaitWindow>();
     wait.window->setWhat(what);
     wait.window->show();
@@ -91,7 +91,7 @@ bool waitForServerWithEvents(const QString& what) {
 }
 
 void setServerWaitShowDelay(int milliseconds) {
-  showAfterMs = milliseconds;
+  serverWaitShowAfterMs = milliseconds;
 }
 
 ServerWaitWindow* shownServerWait() {
