@@ -75,7 +75,7 @@ QWidget* plainForm = nullptr;
 class TestApplication : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() { Application->setTitle("Velmora+ADO+MyOledb"); }
 
   void reportError_data() {

@@ -157,7 +157,7 @@ bool createAccount(const Sentinel& sentinel) {
 class TestPasswordMemory : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() {
     QVERIFY(createAccount(sentinel_));
     QCOMPARE(copiesInMemory(sentinel_), std::size_t(0));

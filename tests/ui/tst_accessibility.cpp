@@ -48,7 +48,7 @@ QAccessibleInterface* focused(QWidget* window) {
 class TestAccessibility : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() {
     database_ = std::make_unique<ScratchDatabase>("userdesk_ui_accessibility");
     database_->sql().exec(test::usersTableDdl());

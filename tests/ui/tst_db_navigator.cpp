@@ -41,7 +41,7 @@ const QPoint kOutside(-10, 5);
 class TestDBNavigator : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() {
     database_ = std::make_unique<ScratchDatabase>("userdesk_ui_navigator");
     database_->sql().exec(test::usersTableDdl());

@@ -57,7 +57,7 @@ QString repeated(const QString& text, int times) {
 class TestDetailEditors : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() {
     database_ = std::make_unique<ScratchDatabase>("userdesk_ui_editors");
     database_->sql().exec(test::usersTableDdl());

@@ -87,7 +87,7 @@ QString errorOf(const std::function<void()>& action) {
 class TestFormLoader : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() { std::setlocale(LC_ALL, "C.UTF-8"); }
   void init() { loadedSteps.clear(); }
 

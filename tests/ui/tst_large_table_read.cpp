@@ -64,7 +64,7 @@ class TestLargeTableRead : public QObject {
 
   static constexpr int kRows = 100000;
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() {
     database_ = std::make_unique<ScratchDatabase>("userdesk_ui_large_read");
     GridFixture::createTable(*database_);

@@ -36,7 +36,7 @@ using Action = std::function<void(TLoginDialog&)>;
 class TestLoginDialog : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void frameAndTexts() {
     TLoginDialog dialog("ADOConnection1", kDefaultConnectionString);
     dialog.show();

@@ -40,7 +40,7 @@ Shown shown(TForm1& window) {
 class TestMainWindowData : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() {
     database_ = std::make_unique<ScratchDatabase>("userdesk_ui_data");
     database_->sql().exec(test::usersTableDdl());

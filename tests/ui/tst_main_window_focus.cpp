@@ -36,7 +36,7 @@ QString nameOf(const QWidget* widget) {
 class TestMainWindowFocus : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() {
     database_ = std::make_unique<ScratchDatabase>("userdesk_ui_focus");
     database_->sql().exec(test::usersTableDdl());

@@ -95,7 +95,7 @@ namespace userdesk::ui {
 class TestMainWindowLayout : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void cleanup() { overrideScreenPixelsPerInch(0); }
 
   void window() {

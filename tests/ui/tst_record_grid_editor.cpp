@@ -25,7 +25,7 @@ using test::ScratchDatabase;
 class TestRecordGridEditor : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() {
     database_ = std::make_unique<ScratchDatabase>("userdesk_ui_grid_editor");
     GridFixture::createTable(*database_);

@@ -41,7 +41,7 @@ QString stateName(DataSetState state) {
 class TestRecordGridKeys : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() {
     database_ = std::make_unique<ScratchDatabase>("userdesk_ui_grid_keys");
     GridFixture::createTable(*database_);

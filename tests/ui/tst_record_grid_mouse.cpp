@@ -23,7 +23,7 @@ using test::ScratchDatabase;
 class TestRecordGridMouse : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void initTestCase() {
     database_ = std::make_unique<ScratchDatabase>("userdesk_ui_grid_mouse");
     GridFixture::createTable(*database_);

@@ -25,7 +25,7 @@ void postKey(QWidget* to, Qt::Key key, const QString& text = {}) {
 class TestServerWait : public QObject {
   Q_OBJECT
 
- private slots:
+ private Q_SLOTS:
   void cleanup() {
     waitForServerWithEvents(QString());
     setServerWaitShowDelay(500);
