@@ -74,8 +74,9 @@ QVariant TDBGrid::inputMethodQuery(Qt::InputMethodQuery query) const {
   return QAbstractScrollArea::inputMethodQuery(query);
 }
 
+// Called on every move and change of the table: only what the grid itself answers can change.
 void TDBGrid::updateInputMethod() {
-  if (hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
+  if (hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImCursorRectangle);
 }
 
 }  // namespace userdesk::ui
