@@ -476,7 +476,9 @@ void Recordset::ensureOpen(const char* outcome, bool outcomeUnknown) {
 
 std::uint64_t Recordset::write(const SqlStatement& sql, const char* outcome,
                                std::uint64_t* insertId) {
-  const char* const wait = outcome == kStoring ? kStoringWait : kDeletingWait;
+  const bool storing = outcome == kStoring;
+  const char* const wait = storing ? kStoringWait : kDeletingWait;
+  const std::string action = storing ? "Storing the row" : "Deleting the row";
   std::optional<Statement> statement;
   try {
     statement.emplace(connection_->session(), sql.sql, wait);
@@ -484,8 +486,7 @@ std::uint64_t Recordset::write(const SqlStatement& sql, const char* outcome,
     // Given up while only being prepared: nothing ran, and the session is closed.
     if (error.kind() == ErrorKind::Cancelled)
       throw Error(ErrorKind::Cancelled,
-                  std::string(outcome == kStoring ? "Storing" : "Deleting") +
-                      " the row was cancelled before it was sent; nothing was changed");
+                  action + " was cancelled before it was sent; nothing was changed");
     if (connection_->isOpen()) throw;
     throw LostWrite{error, false};  // only prepared: nothing ran
   }
@@ -498,9 +499,8 @@ std::uint64_t Recordset::write(const SqlStatement& sql, const char* outcome,
     // tells yet whether the statement was applied. No new session is opened for it now.
     if (error.kind() == ErrorKind::Cancelled)
       throw Error(ErrorKind::OutcomeUnknown,
-                  std::string(outcome == kStoring ? "Storing" : "Deleting") +
-                      " the row was cancelled before the server answered; whether " + outcome +
-                      " will be checked at the next try");
+                  action + " was cancelled before the server answered; whether " +
+                      std::string(outcome) + " will be checked at the next try");
     if (connection_->isOpen()) throw;
     // A refusal the server sent (a cluster node without quorum) applied nothing; a session
     // that died or was killed under the statement leaves its outcome open.
