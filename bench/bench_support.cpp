@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 
 #include "data/mysql/connection_string.h"
 #include "support/users_schema.h"
@@ -58,14 +59,71 @@ void exec(MYSQL* mysql, const std::string& sql) {
 
 namespace {
 
-// The rows of a table filled by seed() in one go (ids 1..N); SIZE_MAX for any other table.
+// A number from 0 to 2^32 - 1 drawn for row `seq`, the same on every seeding; draws with
+// different salts are independent (MD5, unlike CRC32, whose low bits follow one another).
+std::string draw(const char* salt) {
+  return "CONV(LEFT(MD5(CONCAT('" + std::string(salt) + "', seq)), 8), 16, 10)";
+}
+
+std::string pick(const char* salt, std::initializer_list<const char*> words) {
+  std::string sql = "ELT(1 + " + draw(salt) + " % " + std::to_string(words.size());
+  for (const char* word : words) sql += std::string(", '") + word + "'";
+  return sql + ")";
+}
+
+std::string chance(const char* salt, int in) {
+  return draw(salt) + " % " + std::to_string(in) + " = 0";
+}
+
+std::string passwordSql() {
+  return "TO_BASE64(LEFT(UNHEX(SHA2(CONCAT('w', seq), 256)), 9 + " + draw("l") + " % 10))";
+}
+
+// The values of row `seq` as the server computes them, varied the way a real users table
+// varies: half the names Chinese (a surname and one or two given characters), half Latin
+// (first and last name); 11-digit mobile numbers; passwords of 12 to 24 base64 characters
+// (random bytes, as a generated password is); the flags at random. Every seeding fills the
+// same rows. Text like this compresses to about three fifths of its size, where the rows of
+// one pattern with a counter in it compress to a quarter.
+std::string rowValuesSql() {
+  const auto givenName = [](const char* salt) {
+    return pick(salt, {"伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳",
+                       "杰", "娟", "涛", "明", "超", "秀", "霞", "平", "刚", "桂", "英", "华",
+                       "志", "豪", "美", "玲", "宏", "婷", "淑", "雅", "建", "家", "宜", "君"});
+  };
+  const std::string chinese =
+      "CONCAT(" + pick("s", {"王", "李", "張", "劉", "陳", "楊", "黃", "趙", "吳", "周", "徐",
+                             "孫", "马", "朱", "胡", "郭", "何", "林", "罗", "高", "鄭", "梁",
+                             "谢", "宋", "唐", "許", "韩", "邓", "冯", "曹", "蔡", "曾"}) +
+      ", " + givenName("g") + ", IF(" + chance("h", 3) + ", '', " + givenName("i") + "))";
+  const std::string latin =
+      "CONCAT(" +
+      pick("f", {"Alice", "Bob",  "Carol", "David", "Eve",    "Frank", "Grace",  "Henry",
+                 "Ivy",   "Jack", "Kevin", "Linda", "Mary",   "Nick",  "Olivia", "Peter",
+                 "Quinn", "Rose", "Sam",   "Tina",  "Victor", "Wendy", "Amy",    "Leo"}) +
+      ", ' ', " +
+      pick("l", {"Chen",  "Lin",   "Wang",  "Wu",    "Ho",   "Tsai",  "Kuo",   "Lee",
+                 "Chang", "Liu",   "Huang", "Yang",  "Chou", "Hsu",   "Smith", "Brown",
+                 "Jones", "Moore", "Clark", "Lewis", "Hall", "Young", "King",  "Green"}) +
+      ")";
+  return "seq, CONCAT('1', " + pick("p", {"3", "5", "7", "8", "9"}) + ", LPAD(" + draw("n") +
+         " % 1000000000, 9, '0')), IF(" + chance("k", 2) + ", " + chinese + ", " + latin + "), " +
+         passwordSql() + ", " + chance("a", 2) + ", " + chance("c", 2);
+}
+
+// The rows of a table filled by seed() in one go (ids 1..N) with the rows it fills today;
+// SIZE_MAX for any other table, and for one seeded with other values by an older benchmark.
 std::size_t seededRows(MYSQL* mysql, const std::string& table) {
-  const std::string sql = "SELECT COUNT(*), MAX(id) FROM userdesk_bench." + table;
+  const std::string qualified = "userdesk_bench." + table;
+  const std::string sql = "SELECT COUNT(*), MAX(id), (SELECT COUNT(*) FROM " + qualified +
+                          " JOIN seq_1_to_1 ON id = seq WHERE password = " + passwordSql() +
+                          ") FROM " + qualified;
   if (mysql_real_query(mysql, sql.data(), sql.size())) return SIZE_MAX;
   MYSQL_RES* result = mysql_store_result(mysql);
   MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
   std::size_t count = SIZE_MAX;
-  if (row && row[0] && row[1] && std::strcmp(row[0], row[1]) == 0)
+  if (row && row[0] && row[1] && row[2] && std::strcmp(row[0], row[1]) == 0 &&
+      std::strcmp(row[2], "1") == 0)
     count = std::strtoull(row[0], nullptr, 10);
   if (result) mysql_free_result(result);
   return count;
@@ -99,17 +157,14 @@ void seed(std::size_t rows) {
     return;
   }
   exec(mysql, userdesk::test::usersTableDdl());
-  // Filled by the server from a sequence, a million rows per statement: id N, 'A' and N padded
-  // to seven digits, 'name N', 'pw-N-x', and two flags.
+  // Filled by the server from a sequence, a million rows per statement.
   constexpr std::size_t kBatch = 1000000;
+  const std::string values = rowValuesSql();
   for (std::size_t first = 1; first <= rows; first += kBatch) {
     const std::size_t last = std::min(rows, first + kBatch - 1);
-    exec(mysql,
-         "INSERT INTO users (id, number, name, password, languages, control) "
-         "SELECT seq, CONCAT('A', IF(seq < 10000000, LPAD(seq, 7, '0'), seq)), "
-         "CONCAT('name ', seq), "
-         "CONCAT('pw-', seq, '-x'), seq % 2, (seq DIV 2) % 2 FROM seq_" +
-             std::to_string(first) + "_to_" + std::to_string(last) + " ORDER BY seq");
+    exec(mysql, "INSERT INTO users (id, number, name, password, languages, control) SELECT " +
+                    values + " FROM seq_" + std::to_string(first) + "_to_" + std::to_string(last) +
+                    " ORDER BY seq");
   }
   // The estimate of the row count that a reader may show is as fresh as it can be.
   exec(mysql, "ANALYZE TABLE users");

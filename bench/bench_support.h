@@ -29,7 +29,8 @@ struct RawEndpoint {
 MYSQL* rawConnect(const char* database, const RawEndpoint& endpoint = {});
 void exec(MYSQL* mysql, const std::string& sql);
 
-// Makes userdesk_bench.users hold exactly `rows` rows of about 43 bytes of text each; a table
+// Makes userdesk_bench.users hold exactly `rows` rows like a real users table's (Chinese and
+// Latin names, 11-digit numbers, base64 passwords: about 50 bytes of text a row); a table
 // that already holds them is kept, and other sizes are kept aside (users_N), so a rerun or a
 // run over several sizes does not pay for seeding again.
 void seed(std::size_t rows);
