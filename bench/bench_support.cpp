@@ -11,6 +11,8 @@
 #include <cstring>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <sstream>
 
 #include "data/mysql/connection_string.h"
 #include "support/users_schema.h"
@@ -34,6 +36,46 @@ std::string socketPath() {
   return userdesk::mysql::ConnectionString::parse(connectionString())
       .value("Location")
       .value_or("");
+}
+
+unsigned serverPort() {
+  const char* text = std::getenv("USERDESK_BENCH_PORT");
+  if (!text) {
+    std::fprintf(stderr, "USERDESK_BENCH_PORT is not set; run scripts/bench\n");
+    std::exit(2);
+  }
+  return static_cast<unsigned>(std::strtoul(text, nullptr, 10));
+}
+
+double serverCpuSeconds() {
+  MYSQL* mysql = rawConnect(nullptr);
+  exec(mysql, "SELECT @@pid_file");
+  MYSQL_RES* result = mysql_store_result(mysql);
+  MYSQL_ROW row = result ? mysql_fetch_row(result) : nullptr;
+  std::string pidFile = row && row[0] ? row[0] : "";
+  if (result) mysql_free_result(result);
+  mysql_close(mysql);
+  std::ifstream pidText(pidFile);
+  long pid = 0;
+  pidText >> pid;
+  // /proc/PID/stat: the command in parentheses, then fields 3 onwards; utime and stime are
+  // fields 14 and 15, in clock ticks.
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  if (pid == 0 || close == std::string::npos) {
+    std::fprintf(stderr, "cannot read the server's processor time (pid file %s)\n",
+                 pidFile.c_str());
+    std::exit(2);
+  }
+  std::istringstream fields(text.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number == 14) utime = std::stoull(field);
+    if (number == 15) stime = std::stoull(field);
+  }
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 MYSQL* rawConnect(const char* database, const RawEndpoint& endpoint) {

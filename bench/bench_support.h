@@ -19,6 +19,11 @@ std::string connectionString();
 // The connection string for the bench database, with extra keys appended (";Key=value...").
 std::string benchConnectionString(const std::string& extraKeys = "");
 std::string socketPath();
+// USERDESK_BENCH_PORT, the server's TCP port (scripts/bench sets it); exits when it is missing.
+unsigned serverPort();
+// Processor time the server process has used so far (user and system), in seconds; the
+// server must run on this machine.
+double serverCpuSeconds();
 
 struct RawEndpoint {
   std::string host;  // empty: the server's Unix socket

@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: MIT
-// Opening the table from a server at the far end of a slow link: 100 Mbit/s each way and
-// 20 ms round trip, made by a throttling proxy in front of the server's TCP port. Each open is
-// measured with and without the client protocol's compression: the program's recordset, and
-// plain mysql_store_result for comparison.
+// Opening the table from a server at the far end of a slow link, made by a throttling proxy in
+// front of the server's TCP port: 20 ms round trip at 1 Gbit/s, 100 Mbit/s and 10 Mbit/s each
+// way.
+// Each open is measured with and without the client protocol's compression: the program's
+// recordset, and plain mysql_store_result for comparison. Besides the time and the client's
+// memory: the bytes the server sent over the link and the processor time the server spent.
 //
 //   bench_remote_open [N...]      (default 100000 1000000)
+// At 10 Mbit/s only the sizes up to 100,000 rows run: a million rows take most of a minute.
 // Needs USERDESK_BENCH_CONNECTION_STRING and USERDESK_BENCH_PORT, the server's TCP port
-// (scripts/bench sets both).
+// (scripts/bench sets both); the server must run on this machine.
 
 #include <chrono>
 #include <cstdio>
@@ -21,22 +24,28 @@
 
 namespace {
 
-constexpr double kBitsPerSecond = 100e6;
 constexpr std::chrono::microseconds kOneWayDelay{10000};
+constexpr std::size_t kLargestAtTenMbit = 100000;
 
-unsigned serverPort() {
-  const char* text = std::getenv("USERDESK_BENCH_PORT");
-  if (!text) {
-    std::fprintf(stderr, "USERDESK_BENCH_PORT is not set; run scripts/bench\n");
-    std::exit(2);
-  }
-  return static_cast<unsigned>(std::strtoul(text, nullptr, 10));
-}
+enum Figure { Seconds, PeakMiB, Rows, WireMiB, ServerCpu };
 
-bench::Figures throughProxy(std::size_t (*open)(unsigned port, bool compress), bool compress) {
-  return bench::timeInChild([open, compress] {
-    bench::ThrottleProxy proxy(serverPort(), kBitsPerSecond, kOneWayDelay);
-    return open(proxy.port(), compress);
+using Open = std::size_t (*)(unsigned port, bool compress);
+
+bench::Figures throughProxy(Open open, double bitsPerSecond, bool compress) {
+  return bench::inChild([=] {
+    bench::ThrottleProxy proxy(bench::serverPort(), bitsPerSecond, kOneWayDelay);
+    const double cpuBefore = bench::serverCpuSeconds();
+    const long before = bench::statusKiB("VmRSS:");
+    const auto start = std::chrono::steady_clock::now();
+    const std::size_t rows = open(proxy.port(), compress);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    bench::Figures figures{};
+    figures[Seconds] = elapsed.count();
+    figures[PeakMiB] = static_cast<double>(bench::statusKiB("VmHWM:") - before) / 1024.0;
+    figures[Rows] = static_cast<double>(rows);
+    figures[WireMiB] = static_cast<double>(proxy.bytesFromServer()) / (1024.0 * 1024.0);
+    figures[ServerCpu] = bench::serverCpuSeconds() - cpuBefore;
+    return figures;
   });
 }
 
@@ -60,34 +69,44 @@ std::size_t openStoreResult(unsigned port, bool compress) {
   return rows;
 }
 
+void print(const bench::Figures& f) {
+  std::printf(" %7.2f s %4.0f MiB %5.1f MiB %5.2f s", f[Seconds], f[PeakMiB], f[WireMiB],
+              f[ServerCpu]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::size_t> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::strtoull(argv[i], nullptr, 10));
   if (sizes.empty()) sizes = {100000, 1000000};
-  std::printf("Link: %.0f Mbit/s, %lld ms round trip\n", kBitsPerSecond / 1e6,
-              static_cast<long long>(2 * kOneWayDelay.count() / 1000));
-  std::printf("%10s  %-20s %14s %14s\n", "rows", "client", "plain", "compressed");
+  std::printf(
+      "Round trip %lld ms; each open: time, client's peak memory growth, bytes from the "
+      "server on the link, server's processor time\n",
+      static_cast<long long>(2 * kOneWayDelay.count() / 1000));
+  std::printf("%6s %10s  %-20s %-36s %-36s\n", "Mbit/s", "rows", "client", " plain", " compressed");
   for (std::size_t n : sizes) {
     bench::seed(n);
-    struct Contender {
-      const char* name;
-      std::size_t (*open)(unsigned, bool);
-    };
-    for (const Contender& c : {Contender{"recordset", openRecordset},
-                               Contender{"mysql_store_result", openStoreResult}}) {
-      const bench::Figures plain = throughProxy(c.open, false);
-      const bench::Figures packed = throughProxy(c.open, true);
-      if (plain[bench::kRows] != static_cast<double>(n) ||
-          packed[bench::kRows] != static_cast<double>(n)) {
-        std::fprintf(stderr, "%s: row count mismatch\n", c.name);
-        return 1;
+    for (const double bitsPerSecond : {1000e6, 100e6, 10e6}) {
+      if (bitsPerSecond < 100e6 && n > kLargestAtTenMbit) continue;
+      struct Contender {
+        const char* name;
+        Open open;
+      };
+      for (const Contender& c : {Contender{"recordset", openRecordset},
+                                 Contender{"mysql_store_result", openStoreResult}}) {
+        const bench::Figures plain = throughProxy(c.open, bitsPerSecond, false);
+        const bench::Figures packed = throughProxy(c.open, bitsPerSecond, true);
+        if (plain[Rows] != static_cast<double>(n) || packed[Rows] != static_cast<double>(n)) {
+          std::fprintf(stderr, "%s: row count mismatch\n", c.name);
+          return 1;
+        }
+        std::printf("%6.0f %10zu  %-20s", bitsPerSecond / 1e6, n, c.name);
+        print(plain);
+        print(packed);
+        std::printf("\n");
+        std::fflush(stdout);
       }
-      std::printf("%10zu  %-20s %8.2f s %4.0f MiB %8.2f s %4.0f MiB\n", n, c.name,
-                  plain[bench::kSeconds], plain[bench::kPeakMiB], packed[bench::kSeconds],
-                  packed[bench::kPeakMiB]);
-      std::fflush(stdout);
     }
   }
   return 0;

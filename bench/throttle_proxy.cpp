@@ -88,14 +88,14 @@ void ThrottleProxy::acceptLoop() {
     std::lock_guard lock(mutex_);
     sockets_.push_back(client);
     sockets_.push_back(server);
-    pumps_.emplace_back([this, client, server] { pump(client, server); });
-    pumps_.emplace_back([this, client, server] { pump(server, client); });
+    pumps_.emplace_back([this, client, server] { pump(client, server, nullptr); });
+    pumps_.emplace_back([this, client, server] { pump(server, client, &bytesFromServer_); });
   }
 }
 
 // Reads as fast as the sender sends and delivers each chunk once it has gone through the
 // link: after the bytes before it, at the link's rate, plus the delay.
-void ThrottleProxy::pump(int from, int to) {
+void ThrottleProxy::pump(int from, int to, std::atomic<std::uint64_t>* counted) {
   Link link;
   std::thread writer([&] {
     std::unique_lock lock(link.mutex);
@@ -122,6 +122,7 @@ void ThrottleProxy::pump(int from, int to) {
   for (;;) {
     const ssize_t n = recv(from, buffer, sizeof buffer, 0);
     if (n <= 0) break;
+    if (counted) *counted += static_cast<std::uint64_t>(n);
     const Clock::time_point now = Clock::now();
     const auto onTheWire = std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double>(static_cast<double>(n) / bytesPerSecond_));

@@ -21,10 +21,12 @@ class ThrottleProxy {
   ThrottleProxy& operator=(const ThrottleProxy&) = delete;
 
   unsigned port() const { return port_; }
+  // Bytes the server sent through the proxy so far, as they went over the link.
+  std::uint64_t bytesFromServer() const { return bytesFromServer_; }
 
  private:
   void acceptLoop();
-  void pump(int from, int to);
+  void pump(int from, int to, std::atomic<std::uint64_t>* counted);
 
   unsigned targetPort_;
   double bytesPerSecond_;
@@ -32,6 +34,7 @@ class ThrottleProxy {
   int listener_ = -1;
   unsigned port_ = 0;
   std::atomic<bool> stopping_{false};
+  std::atomic<std::uint64_t> bytesFromServer_{0};
   std::thread acceptor_;
   std::mutex mutex_;
   std::vector<int> sockets_;
