@@ -77,7 +77,7 @@ bool isOnThisMachine(const Endpoint& endpoint) {
 }
 
 bool compresses(const std::optional<std::string>& setting, const Endpoint& endpoint) {
-  const std::string value = setting.value_or("auto");
+  const std::string value = setting.value_or("off");
   for (const char* on : {"on", "yes", "true", "1"})
     if (equalsIgnoringCase(value, on)) return true;
   for (const char* off : {"off", "no", "false", "0", ""})

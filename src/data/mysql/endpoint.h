@@ -24,10 +24,13 @@ std::vector<Endpoint> parseLocations(const std::string& location);
 // A Unix socket, "localhost" or a loopback address: the server shares this machine.
 bool isOnThisMachine(const Endpoint& endpoint);
 
-// Whether the client protocol is compressed, by the Compression setting: "on", "off", or
-// "auto" (the default) for compressed exactly when the server is not on this machine. Over a
-// 100 Mbit/s link compressing read a large table more than twice as fast; on this machine it
-// only costs processor time. Throws Error(Usage) for a setting it does not know.
+// Whether the client protocol is compressed, by the Compression setting: "off" (the default),
+// "on", or "auto" for compressed exactly when the server is not on this machine. Rows of real
+// names, numbers and passwords shrink only to about 64 %, and the server's compressing costs it
+// five to seven times the processor time of the read: that pays on a link of 10 Mbit/s (a third
+// less time), barely or not at all at 100 Mbit/s, and makes a 1 Gbit/s link two to three times
+// as slow. A link's speed is not known before the rows cross it, so compression is only on
+// when asked for. Throws Error(Usage) for a setting it does not know.
 bool compresses(const std::optional<std::string>& setting, const Endpoint& endpoint);
 
 }  // namespace userdesk::mysql

@@ -16,9 +16,9 @@ Endpoint only(const std::string& location) {
   return endpoints.front();
 }
 
-// Compression pays over a network link and only costs processor time on this machine, so the
-// default compresses exactly the links to other machines; a setting always wins.
-TEST(EndpointTest, CompressionByDefaultOnlyForServersOnOtherMachines) {
+// Compression pays only on slow links, which the location does not tell, so it is off unless
+// asked for; "auto" compresses exactly the links to other machines.
+TEST(EndpointTest, CompressionOffByDefaultAndAutoOnlyForServersOnOtherMachines) {
   const std::optional<std::string> byDefault;
   const struct {
     const char* location;
@@ -32,12 +32,17 @@ TEST(EndpointTest, CompressionByDefaultOnlyForServersOnOtherMachines) {
       {"127.0.0.1:3306", byDefault, false},
       {"127.1.2.3", byDefault, false},
       {"[::1]:3306", byDefault, false},
-      {"db.example.org", byDefault, true},
-      {"192.0.2.10:3306", byDefault, true},
-      {"[2001:db8::1]", byDefault, true},
-      {"localhost.example.org", byDefault, true},
+      {"db.example.org", byDefault, false},
+      {"192.0.2.10:3306", byDefault, false},
+      {"[2001:db8::1]", byDefault, false},
       {"db.example.org", "auto", true},
+      {"192.0.2.10:3306", "Auto", true},
+      {"[2001:db8::1]", "auto", true},
+      {"localhost.example.org", "auto", true},
       {"localhost", "AUTO", false},
+      {"127.1.2.3", "auto", false},
+      {"[::1]:3306", "auto", false},
+      {"/run/mysqld/mysqld.sock", "auto", false},
       {"db.example.org", "off", false},
       {"db.example.org", "No", false},
       {"db.example.org", "", false},
