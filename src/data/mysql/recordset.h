@@ -20,6 +20,7 @@
 namespace userdesk::mysql {
 
 class Connection;
+class Statement;
 struct ResultRows;
 
 // Stable name of a row for as long as the recordset holds it (a requery starts new names).
@@ -141,12 +142,13 @@ class Recordset {
 
   struct Reader;
   ResultRows query(const SqlStatement& statement);
-  void checkReplicated();
+  // The estimate and the read-only columns' names, asked in one round trip before the read
+  // starts; refuses a table whose engine a cluster does not replicate.
+  std::vector<std::string> tableFacts();
   std::unique_ptr<Reader> startReading(const std::string& sql, std::vector<Column>& columns);
   // Asked before a read starts, since the session can do nothing else while it runs.
   std::vector<std::string> readOnlyColumnNames();
   static void markReadOnly(std::vector<Column>& columns, const std::vector<std::string>& names);
-  std::size_t serverRowEstimate();
   void readingDone();
   std::optional<std::size_t> rowOfBookmark(Bookmark bookmark) const;
   // Reads on until row `index` is present or every row is read.
@@ -168,10 +170,14 @@ class Recordset {
   void readWithReconnect(const std::function<void()>& read);
   void ensureOpen(const char* outcome, bool outcomeUnknown);
   // `outcome` says what the write does, for the user (kStoring or kDeleting).
+  // `answered`, when given, takes the statement once it has run, to read its result.
   std::uint64_t write(const SqlStatement& statement, const char* outcome,
-                      std::uint64_t* insertId = nullptr);
+                      std::uint64_t* insertId = nullptr,
+                      const std::function<void(Statement&)>& answered = {});
   // Reads the row found by the `by` columns of `row` into the store; nullptr when there is none.
   const char* readBack(const std::vector<std::size_t>& by, const RowValues& row);
+  // The first row of a result that holds every column, copied into the store; else nullptr.
+  const char* storeReturnedRow(const ResultRows& fetched);
   const char* readBackWritten(const std::vector<std::size_t>& by, const RowValues& row,
                               std::optional<Error>& notReadBack);
   const char* rowFromPending(std::size_t index) const;

@@ -16,8 +16,18 @@ namespace userdesk::test {
 using mysql::ClientApi;
 using mysql::kLibmariadb;
 
-// FetchRow reads a streamed result set, StatementFetch the result of a prepared statement.
-enum class FailingCall { Init, Option, Prepare, BindParam, Execute, FetchRow, StatementFetch };
+// FetchRow reads a streamed result set, StatementFetch the result of a prepared statement;
+// ExecuteDirect prepares and executes in one.
+enum class FailingCall {
+  Init,
+  Option,
+  Prepare,
+  BindParam,
+  Execute,
+  ExecuteDirect,
+  FetchRow,
+  StatementFetch
+};
 
 // While it lives, the nth call (counted from 1 from its creation) of one function fails once
 // with `code` and `text`; every other call reaches the library. One at a time.
@@ -46,6 +56,11 @@ class ClientFault {
       case FailingCall::Execute:
         api.stmtExecute = [](MYSQL_STMT* statement) {
           return due() ? fail(statement) : kLibmariadb.stmtExecute(statement);
+        };
+        break;
+      case FailingCall::ExecuteDirect:
+        api.stmtExecuteDirect = [](MYSQL_STMT* statement, const char* sql, std::size_t length) {
+          return due() ? fail(statement) : kLibmariadb.stmtExecuteDirect(statement, sql, length);
         };
         break;
       case FailingCall::StatementFetch:
