@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 
+#include <errmsg.h>
 #include <mysqld_error.h>
 
 #include "data/mysql/ascii.h"
@@ -480,7 +481,7 @@ void Recordset::ensureOpen(const char* outcome, bool outcomeUnknown) {
 
 std::uint64_t Recordset::write(const SqlStatement& sql, const char* outcome,
                                std::uint64_t* insertId,
-                               const std::function<void(Statement&)>& answered) {
+                               const std::function<void(Statement&)>& readResult) {
   const bool storing = outcome == kStoring;
   const char* const wait = storing ? kStoringWait : kDeletingWait;
   const std::string action = storing ? "Storing the row" : "Deleting the row";
@@ -494,7 +495,7 @@ std::uint64_t Recordset::write(const SqlStatement& sql, const char* outcome,
   std::uint64_t found = 0;
   try {
     // Prepared and run in one round trip: the statement may have run once it is waited for.
-    found = statement->executeWriteDirect(sql.sql, sql.parameters, wait, bool(answered));
+    found = statement->executeWriteDirect(sql.sql, sql.parameters, wait, bool(readResult));
     if (insertId) *insertId = statement->insertId();
   } catch (const Error& error) {
     // The user gave up waiting for the server's answer: the session is closed, and nothing
@@ -504,14 +505,15 @@ std::uint64_t Recordset::write(const SqlStatement& sql, const char* outcome,
                   action + " was cancelled before the server answered; whether " +
                       std::string(outcome) + " will be checked at the next try");
     if (connection_->isOpen()) throw;
-    // A refusal the server sent (a cluster node without quorum) applied nothing; a session
-    // that died or was killed under the statement leaves its outcome open.
+    // A refusal the server sent (a cluster node without quorum) applied nothing, nor did a
+    // statement whose sending failed; a session that died or was killed under the statement
+    // leaves its outcome open.
     const bool answered = error.kind() == ErrorKind::Server &&
                           error.code() != ER_CONNECTION_KILLED &&
                           error.code() != ER_SERVER_SHUTDOWN;
-    throw LostWrite{error, !answered};
+    throw LostWrite{error, !answered && error.code() != CR_ERR_NET_WRITE};
   }
-  if (answered) answered(*statement);
+  if (readResult) readResult(*statement);
   return found;
 }
 
@@ -669,16 +671,24 @@ void Recordset::insertPending(std::optional<Error>& notReadBack, PriorAttempt pr
   if (connection_->session().returnsInsertedRows()) {
     // The server answers the write with the row as stored, defaults and new key included.
     const char* row = nullptr;
-    write(insertRowReturning(table_, columns_, pending_->order, rowValues(0, true)), kStoring,
-          nullptr, [&](Statement& statement) {
-            try {
-              row = storeReturnedRow(statement.fetchRows());
-            } catch (const Error& error) {
-              notReadBack = notReadBackError(error);
-            }
-          });
-    placeNewRow(row ? row : rowFromPending(0));
-    return;
+    try {
+      write(insertRowReturning(table_, columns_, pending_->order, rowValues(0, true)), kStoring,
+            nullptr, [&](Statement& statement) {
+              try {
+                row = storeReturnedRow(statement.fetchRows());
+              } catch (const Error& error) {
+                notReadBack = notReadBackError(error);
+              }
+            });
+      placeNewRow(row ? row : rowFromPending(0));
+      return;
+    } catch (const Error& error) {
+      // A user who may insert but not read every column: refused before anything was stored,
+      // the row is stored without its answer and read back as far as the rights allow.
+      if (error.code() != ER_TABLEACCESS_DENIED_ERROR &&
+          error.code() != ER_COLUMNACCESS_DENIED_ERROR)
+        throw;
+    }
   }
   std::uint64_t insertId = 0;
   write(insertRow(table_, columns_, pending_->order, rowValues(0, true)), kStoring, &insertId);

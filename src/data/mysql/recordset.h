@@ -113,10 +113,12 @@ class Recordset {
   // value.
   void setConcealed(std::size_t column, bool concealed);
   // Writes the pending change: one UPDATE of the changed columns, or one INSERT of the set
-  // columns, then reads the row back. When the write fails nothing changes on the client and
-  // the change stays pending. When only the read-back fails, the write stands: the row holds
-  // the values sent (and the new auto-increment key), and Error(NotReadBack) is thrown after.
-  // `prior` tells what an earlier failed attempt to write the same change left unknown.
+  // columns, then reads the row back (a server that can answers the INSERT with the stored row
+  // itself: no read-back then). Each statement takes one round trip. When the write fails nothing
+  // changes on the client and the change stays pending. When only the read-back fails, the write
+  // stands: the row holds the values sent (and the new auto-increment key), and Error(NotReadBack)
+  // is thrown after. `prior` tells what an earlier failed attempt to write the same change left
+  // unknown.
   void update(PriorAttempt prior = PriorAttempt::None);
   void cancelUpdate();
   // Deletes the current row on the server and here; the next row becomes current. Refused as a
@@ -170,10 +172,10 @@ class Recordset {
   void readWithReconnect(const std::function<void()>& read);
   void ensureOpen(const char* outcome, bool outcomeUnknown);
   // `outcome` says what the write does, for the user (kStoring or kDeleting).
-  // `answered`, when given, takes the statement once it has run, to read its result.
+  // `readResult`, when given, takes the statement once it has run, to read its result.
   std::uint64_t write(const SqlStatement& statement, const char* outcome,
                       std::uint64_t* insertId = nullptr,
-                      const std::function<void(Statement&)>& answered = {});
+                      const std::function<void(Statement&)>& readResult = {});
   // Reads the row found by the `by` columns of `row` into the store; nullptr when there is none.
   const char* readBack(const std::vector<std::size_t>& by, const RowValues& row);
   // The first row of a result that holds every column, copied into the store; else nullptr.

@@ -22,10 +22,15 @@ namespace userdesk::mysql {
 
 namespace {
 
+// A read or write on the socket that failed: the library's own errors, like the 2000s.
+bool meansFailedSocket(unsigned code) {
+  return code == CR_ERR_NET_READ || code == CR_ERR_NET_WRITE;
+}
+
 bool meansLostSession(unsigned code) {
   return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST ||
          code == CR_SERVER_LOST_EXTENDED || code == ER_CONNECTION_KILLED ||
-         code == ER_SERVER_SHUTDOWN;
+         code == ER_SERVER_SHUTDOWN || meansFailedSocket(code);
 }
 
 // Errors of a cluster node that has lost its quorum or is not synced with the cluster.
@@ -242,6 +247,14 @@ bool Session::runAside(const std::string& what, const std::function<void()>& cal
   return !cancelled;
 }
 
+bool Session::peerHasClosed() {
+  pollfd watched{clientApi().socket(mysql_), POLLRDHUP, 0};
+  if (::poll(&watched, 1, 0) <= 0 || !(watched.revents & (POLLRDHUP | POLLHUP | POLLERR)))
+    return false;
+  lost_ = true;
+  return true;
+}
+
 bool Session::isEncrypted() const {
   return clientApi().sslCipher(mysql_) != nullptr;
 }
@@ -258,7 +271,7 @@ bool Session::failed() const noexcept {
 
 Error Session::makeError(unsigned code, const char* text) {
   if (meansLostSession(code)) lost_ = true;
-  const bool client = code >= CR_MIN_ERROR && code <= CR_MAX_ERROR;
+  const bool client = (code >= CR_MIN_ERROR && code <= CR_MAX_ERROR) || meansFailedSocket(code);
   std::string description = text && *text ? text : "Unknown MySQL error " + std::to_string(code);
   if (auto plain = plainDescription(code, text)) description = std::move(*plain);
   if (clusterNode_ && meansNodeNotReady(code)) {
@@ -358,6 +371,10 @@ std::vector<Result> Session::queryAll(std::string_view sql, const std::string& w
 }
 
 Statement::Statement(Session& session) : session_(session) {
+  // A statement sent with its preparation may have run once sent; a server that dropped the
+  // idle session is found out before anything goes.
+  if (session.peerHasClosed())
+    throw Error(ErrorKind::Client, "The server closed the connection", CR_SERVER_GONE_ERROR);
   session.closeRetired();
   statement_ = clientApi().stmtInit(session.mysql_);
   if (!statement_) throw session.lastError();

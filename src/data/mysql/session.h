@@ -58,6 +58,9 @@ class Session {
   // Unique for the life of the program, unlike the address of a session that has gone.
   std::uint64_t id() const { return id_; }
   bool isLost() const { return lost_; }
+  // Whether the server has closed its end of the connection (it dropped an idle session), seen
+  // without a round trip; marks the session lost then. Only while no answer is awaited.
+  bool peerHasClosed();
   // A node of a replicating cluster: only transactional tables are copied to the other nodes.
   bool isClusterNode() const { return clusterNode_; }
   void setClusterNode(bool node) { clusterNode_ = node; }
