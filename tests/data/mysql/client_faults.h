@@ -127,4 +127,16 @@ class ClientFault {
   }
 };
 
+// While it lives, the server reports itself as MariaDB 10.4, which cannot answer an INSERT with
+// the stored row (RETURNING): the paths for such a server run against the test server.
+class ServerWithoutReturning {
+ public:
+  ServerWithoutReturning() {
+    mysql::detail::clientApiInUse.serverVersion = [](MYSQL*) -> unsigned long { return 100406; };
+  }
+  ~ServerWithoutReturning() { mysql::detail::clientApiInUse = kLibmariadb; }
+  ServerWithoutReturning(const ServerWithoutReturning&) = delete;
+  ServerWithoutReturning& operator=(const ServerWithoutReturning&) = delete;
+};
+
 }  // namespace userdesk::test

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/mysql/client_api.h"
+#include "client_faults.h"
 #include "data/mysql/error.h"
 #include "recordset_fixture.h"
 
@@ -177,18 +177,6 @@ TEST_F(RecordsetExactValuesTest, ARowReadBackHoldsWhatTheTableReadGives) {
   EXPECT_EQ(current(rows), expected);
 }
 
-// A server before MariaDB 10.5, which cannot answer an INSERT with the row: the new row is read
-// back instead. For its scope.
-class ServerWithoutReturning {
- public:
-  ServerWithoutReturning() {
-    detail::clientApiInUse.serverVersion = [](MYSQL*) -> unsigned long { return 100406; };
-  }
-  ~ServerWithoutReturning() { detail::clientApiInUse = kLibmariadb; }
-  ServerWithoutReturning(const ServerWithoutReturning&) = delete;
-  ServerWithoutReturning& operator=(const ServerWithoutReturning&) = delete;
-};
-
 // A new row shows, byte for byte, what the read of the whole table gives for it, whether the
 // INSERT's own answer carries it (RETURNING) or it is read back: the key the server gave, the
 // defaults it filled in, and the values as the columns hold them.
@@ -212,7 +200,7 @@ TEST_F(RecordsetExactValuesTest, ANewRowHoldsWhatTheTableReadGivesWithOrWithoutR
                                                                   {15, "::1"}};
   for (const bool returning : {true, false}) {
     SCOPED_TRACE(returning ? "answered by the INSERT" : "read back");
-    std::optional<ServerWithoutReturning> older;
+    std::optional<test::ServerWithoutReturning> older;
     if (!returning) older.emplace();
     Recordset rows = open("t");
     rows.addNew();

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "client_faults.h"
 #include "data/mysql/connection.h"
 #include "data/mysql/recordset.h"
 #include "recordset_fixture.h"
@@ -60,6 +62,15 @@ TEST_F(RoundTripsTest, EachActionNeedsNoMoreThanItsGoalOnTheFirstTryOfASession) 
          rows->setValue(1, "A3");
          rows->setValue(2, "新人");
          rows->update();
+         EXPECT_TRUE(rows->value(0).has_value());  // the key the server gave shows
+       }},
+      {"insert, server without RETURNING", 2,
+       [](Connection&, std::unique_ptr<Recordset>& rows) {
+         const test::ServerWithoutReturning older;
+         rows->addNew();
+         rows->setValue(1, "A4");
+         rows->update();
+         EXPECT_TRUE(rows->value(0).has_value());
        }},
       {"delete", 1, [](Connection&, std::unique_ptr<Recordset>& rows) { rows->deleteCurrent(); }},
       {"refresh", 2, [](Connection&, std::unique_ptr<Recordset>& rows) { rows->requery(); }},
@@ -82,9 +93,10 @@ TEST_F(RoundTripsTest, EachActionNeedsNoMoreThanItsGoalOnTheFirstTryOfASession) 
   }
   // What the actions wrote is what the server holds.
   const auto held = stored();
-  ASSERT_EQ(held.size(), 2u);
+  ASSERT_EQ(held.size(), 3u);
   EXPECT_EQ(held[0], row({"1", "A1", "王小明", "pw1", "1", "1"}));
   EXPECT_EQ(held[1], row({"2", "A2", "Robert", "pw2", "0", "0"}));
+  EXPECT_EQ(held[2], row({"3", "A3", "新人", {}, {}, {}}));  // the last, A4, was deleted
 }
 
 }  // namespace
