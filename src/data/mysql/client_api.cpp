@@ -43,9 +43,6 @@ constexpr ClientApi kLibmariadb = {
     .charsetByNumber = mariadb_get_charset_by_nr,
 
     .stmtInit = mysql_stmt_init,
-    .stmtPrepare = mysql_stmt_prepare,
-    .stmtPrepareStart = mysql_stmt_prepare_start,
-    .stmtPrepareCont = mysql_stmt_prepare_cont,
     .stmtBindParam = mysql_stmt_bind_param,
     .stmtExecute = mysql_stmt_execute,
     .stmtExecuteStart = mysql_stmt_execute_start,

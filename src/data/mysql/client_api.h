@@ -52,9 +52,6 @@ struct ClientApi {
   decltype(&mariadb_get_charset_by_nr) charsetByNumber;
 
   decltype(&mysql_stmt_init) stmtInit;
-  decltype(&mysql_stmt_prepare) stmtPrepare;
-  decltype(&mysql_stmt_prepare_start) stmtPrepareStart;
-  decltype(&mysql_stmt_prepare_cont) stmtPrepareCont;
   decltype(&mysql_stmt_bind_param) stmtBindParam;
   decltype(&mysql_stmt_execute) stmtExecute;
   decltype(&mysql_stmt_execute_start) stmtExecuteStart;

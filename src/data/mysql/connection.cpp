@@ -30,6 +30,12 @@ constexpr unsigned long kConnectFlags = CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEME
 constexpr const char* kClusterState =
     "SELECT @@GLOBAL.wsrep_on, (SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
     "WHERE VARIABLE_NAME = 'WSREP_READY')";
+// On a ready cluster node, reads wait until every commit the cluster has acknowledged is applied;
+// elsewhere the setting stays as it was.
+constexpr const char* kClusterSyncWait =
+    "SET SESSION wsrep_sync_wait = IF(@@GLOBAL.wsrep_on AND (SELECT VARIABLE_VALUE FROM "
+    "information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = 'WSREP_READY') = 'ON', 1, "
+    "@@SESSION.wsrep_sync_wait)";
 
 // Overwrites a secret however the scope is left.
 class WipeOnExit {
@@ -220,14 +226,17 @@ void Connection::setUpSession(Session& session, const std::string& what) const {
   if (commandTimeout_ > 0) settings += ", SESSION " + statementTime + ", SESSION " + lockWait;
   std::optional<std::string> clusterOn;
   std::optional<std::string> clusterReady;
+  bool syncWaitSet = false;
   try {
-    const std::vector<Result> results = session.queryAll(settings + "; " + kClusterState, what);
-    if (!results.back()) throw session.lastError();
-    if (MYSQL_ROW row = results.back().fetchRow()) {
+    const std::vector<Result> results = session.queryAll(
+        settings + "; " + kClusterState + "; " + std::string(kClusterSyncWait), what);
+    if (results.size() != 3 || !results[1]) throw session.lastError();
+    if (MYSQL_ROW row = results[1].fetchRow()) {
       if (row[0]) clusterOn.emplace(row[0]);
       if (row[1]) clusterReady.emplace(row[1]);
     }
     session.setLimitsStatementTime(commandTimeout_ > 0);
+    syncWaitSet = true;
   } catch (const Error& error) {
     // A server without one of the variables, or a cluster node that refuses the question:
     // each setting and question on its own, as far as the server has them.
@@ -245,7 +254,7 @@ void Connection::setUpSession(Session& session, const std::string& what) const {
   session.setClusterNode(true);
   if (clusterReady.value_or("OFF") != "ON")
     throw Error(ErrorKind::Server, std::string(kNodeNotReady), ER_UNKNOWN_COM_ERROR);
-  session.execute("SET SESSION wsrep_sync_wait = 1");
+  if (!syncWaitSet) session.execute("SET SESSION wsrep_sync_wait = 1");
 }
 
 void Connection::applySettings(Session& session, const std::string& strict,

@@ -21,7 +21,6 @@ using mysql::kLibmariadb;
 enum class FailingCall {
   Init,
   Option,
-  Prepare,
   BindParam,
   Execute,
   ExecuteDirect,
@@ -42,11 +41,6 @@ class ClientFault {
         break;
       case FailingCall::Option:
         api.optionsv = &failingOption;
-        break;
-      case FailingCall::Prepare:
-        api.stmtPrepare = [](MYSQL_STMT* statement, const char* sql, unsigned long length) {
-          return due() ? fail(statement) : kLibmariadb.stmtPrepare(statement, sql, length);
-        };
         break;
       case FailingCall::BindParam:
         api.stmtBindParam = [](MYSQL_STMT* statement, MYSQL_BIND* binds) -> my_bool {
