@@ -10,6 +10,7 @@
 #include "data/mysql/error.h"
 #include "data/mysql/recordset.h"
 #include "support/sql_client.h"
+#include "support/test_server.h"
 #include "support/users_schema.h"
 
 namespace userdesk::mysql {
@@ -81,6 +82,27 @@ TEST_F(DirectStatementThreadsTest, AWriteWaitedForAsideIsStoredOrCancelledWithou
   recordset.requery();
   EXPECT_EQ(recordset.recordCount(), 1u);
   rows = nullptr;
+}
+
+// Over TLS the library's encryption state passes between the two threads with the handle.
+TEST_F(DirectStatementThreadsTest, WritesOverTlsRunAsideToo) {
+  Connection secure;
+  secure.setConnectionString(
+      "Provider=MySqlProv.3.0;Data Source=" + db.name() +
+      ";User ID=root;Password=\"\";Location=127.0.0.1:" + std::to_string(test::TestServer::port()) +
+      ";Extended Properties=\"TLS=Required\"");
+  secure.setWaitHook([](const std::string&) { return true; });
+  secure.open();
+  Recordset recordset = Recordset::openTable(secure, "users");
+  recordset.setValue(2, "secret");
+  recordset.update();
+  recordset.addNew();
+  recordset.setValue(1, "A2");
+  recordset.update();
+  const auto added = recordset.value(0);
+  ASSERT_TRUE(added.has_value());
+  recordset.deleteCurrent();
+  EXPECT_EQ(db.sql().scalar("SELECT GROUP_CONCAT(name) FROM users"), "secret");
 }
 
 }  // namespace
