@@ -28,6 +28,8 @@ struct ClientApi {
   decltype(&mysql_error) errorText;
   decltype(&mysql_get_ssl_cipher) sslCipher;
   decltype(&mariadb_get_infov) getInfo;
+  decltype(&mariadb_connection) isMariaDb;
+  decltype(&mysql_get_server_version) serverVersion;
 
   decltype(&mysql_real_query) realQuery;
   decltype(&mysql_real_query_start) realQueryStart;
@@ -36,6 +38,10 @@ struct ClientApi {
   decltype(&mysql_store_result_start) storeResultStart;
   decltype(&mysql_store_result_cont) storeResultCont;
   decltype(&mysql_use_result) useResult;
+  decltype(&mysql_more_results) moreResults;
+  decltype(&mysql_next_result) nextResult;
+  decltype(&mysql_next_result_start) nextResultStart;
+  decltype(&mysql_next_result_cont) nextResultCont;
   decltype(&mysql_affected_rows) affectedRows;
   decltype(&mysql_fetch_row) fetchRow;
   decltype(&mysql_fetch_lengths) fetchLengths;
@@ -46,13 +52,13 @@ struct ClientApi {
   decltype(&mariadb_get_charset_by_nr) charsetByNumber;
 
   decltype(&mysql_stmt_init) stmtInit;
-  decltype(&mysql_stmt_prepare) stmtPrepare;
-  decltype(&mysql_stmt_prepare_start) stmtPrepareStart;
-  decltype(&mysql_stmt_prepare_cont) stmtPrepareCont;
   decltype(&mysql_stmt_bind_param) stmtBindParam;
   decltype(&mysql_stmt_execute) stmtExecute;
   decltype(&mysql_stmt_execute_start) stmtExecuteStart;
   decltype(&mysql_stmt_execute_cont) stmtExecuteCont;
+  decltype(&mysql_stmt_attr_set) stmtAttrSet;
+  decltype(&mariadb_stmt_execute_direct) stmtExecuteDirect;
+  decltype(&mysql_stmt_store_result) stmtStoreResult;
   decltype(&mysql_stmt_store_result_start) stmtStoreResultStart;
   decltype(&mysql_stmt_store_result_cont) stmtStoreResultCont;
   decltype(&mysql_stmt_affected_rows) stmtAffectedRows;

@@ -21,6 +21,22 @@ namespace {
 
 constexpr unsigned kClientTimeoutGrace = 2;
 
+// Found rows, not changed rows, count as affected. Several statements in one text let the
+// session's set-up take a single round trip; every text this layer sends holds no value, only
+// quoted identifiers and the program's own numbers.
+constexpr unsigned long kConnectFlags = CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS;
+
+// Whether the server is a node of a replicating (Galera) cluster, and whether it is ready.
+constexpr const char* kClusterState =
+    "SELECT @@GLOBAL.wsrep_on, (SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+    "WHERE VARIABLE_NAME = 'WSREP_READY')";
+// On a ready cluster node, reads wait until every commit the cluster has acknowledged is applied;
+// elsewhere the setting stays as it was.
+constexpr const char* kClusterSyncWait =
+    "SET SESSION wsrep_sync_wait = IF(@@GLOBAL.wsrep_on AND (SELECT VARIABLE_VALUE FROM "
+    "information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = 'WSREP_READY') = 'ON', 1, "
+    "@@SESSION.wsrep_sync_wait)";
+
 // Overwrites a secret however the scope is left.
 class WipeOnExit {
  public:
@@ -178,49 +194,82 @@ std::unique_ptr<Session> Connection::connectTo(const Endpoint& endpoint, const s
     const char* schema = database.empty() ? nullptr : database.c_str();
     if (waitHook_)
       session->connect(host, user.c_str(), secret.c_str(), schema, endpoint.port, socket,
-                       CLIENT_FOUND_ROWS, waitHook_,
+                       kConnectFlags, waitHook_,
                        "Connecting to " + shownEndpoint(endpoint) + "\u2026");
     else
       session->connect(host, user.c_str(), secret.c_str(), schema, endpoint.port, socket,
-                       CLIENT_FOUND_ROWS);
+                       kConnectFlags);
   } catch (const Error& error) {
     throw TransportSecurity::explainConnectError(error);
   }
   security.checkSession(*session);
-  // Strict mode: a value the column cannot hold (too long, out of range, a character outside
-  // its character set) fails the statement instead of being cut, clamped or replaced by "?".
-  session->execute(
-      "SET SESSION sql_mode = TRIM(BOTH ',' FROM CONCAT(@@SESSION.sql_mode, "
-      "',STRICT_ALL_TABLES'))");
-  if (commandTimeout_ > 0) {
-    // An aborted statement has done nothing: no write is applied after it was reported failed.
+  setUpSession(*session, waitHook_ ? "Connecting to " + shownEndpoint(endpoint) + "\u2026" : "");
+  return session;
+}
+
+// Strict mode: a value the column cannot hold (too long, out of range, a character outside its
+// character set) fails the statement instead of being cut, clamped or replaced by "?". With a
+// command timeout, an aborted statement has done nothing: no write is applied after it was
+// reported failed; and a write waiting for a row another session holds gives up just before
+// the time limit, so that it fails as a lock wait, which says what is wrong, not as an
+// interrupted statement. Asked together with the cluster's state, in one round trip.
+//
+// A cluster node serves only when it is synced with a quorum; its reads wait until every commit
+// the cluster has acknowledged is applied here, so open and refresh see them all.
+void Connection::setUpSession(Session& session, const std::string& what) const {
+  const std::string strict =
+      "sql_mode = TRIM(BOTH ',' FROM CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES'))";
+  const std::string statementTime = "max_statement_time = " + std::to_string(commandTimeout_);
+  const std::string lockWait =
+      "innodb_lock_wait_timeout = " + std::to_string(std::max(1, commandTimeout_ - 1));
+  std::string settings = "SET SESSION " + strict;
+  if (commandTimeout_ > 0) settings += ", SESSION " + statementTime + ", SESSION " + lockWait;
+  std::optional<std::string> clusterOn;
+  std::optional<std::string> clusterReady;
+  bool syncWaitSet = false;
+  try {
+    const std::vector<Result> results = session.queryAll(
+        settings + "; " + kClusterState + "; " + std::string(kClusterSyncWait), what);
+    if (results.size() != 3 || !results[1]) throw session.lastError();
+    if (MYSQL_ROW row = results[1].fetchRow()) {
+      if (row[0]) clusterOn.emplace(row[0]);
+      if (row[1]) clusterReady.emplace(row[1]);
+    }
+    session.setLimitsStatementTime(commandTimeout_ > 0);
+    syncWaitSet = true;
+  } catch (const Error& error) {
+    // A server without one of the variables, or a cluster node that refuses the question:
+    // each setting and question on its own, as far as the server has them.
+    if (error.kind() != ErrorKind::Server) throw;
+    applySettings(session, strict, statementTime, lockWait);
+    clusterOn = clusterNode(session) ? "1" : "0";
+    if (clusterOn == "1") {
+      session.setClusterNode(true);
+      clusterReady = queryValue(session,
+                                "SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
+                                "WHERE VARIABLE_NAME = 'WSREP_READY'");
+    }
+  }
+  if (clusterOn.value_or("0") != "1") return;
+  session.setClusterNode(true);
+  if (clusterReady.value_or("OFF") != "ON")
+    throw Error(ErrorKind::Server, std::string(kNodeNotReady), ER_UNKNOWN_COM_ERROR);
+  if (!syncWaitSet) session.execute("SET SESSION wsrep_sync_wait = 1");
+}
+
+void Connection::applySettings(Session& session, const std::string& strict,
+                               const std::string& statementTime,
+                               const std::string& lockWait) const {
+  session.execute("SET SESSION " + strict);
+  if (commandTimeout_ <= 0) return;
+  for (const std::string& setting : {statementTime, lockWait}) {
     try {
-      session->execute("SET SESSION max_statement_time = " + std::to_string(commandTimeout_));
-      session->setLimitsStatementTime(true);
+      session.execute("SET SESSION " + setting);
+      if (setting == statementTime) session.setLimitsStatementTime(true);
     } catch (const Error& error) {
       if (error.code() != ER_UNKNOWN_SYSTEM_VARIABLE) throw;  // a server without it
     }
-    // A write waiting for a row another session holds gives up just before the time limit, so
-    // that it fails as a lock wait, which says what is wrong, not as an interrupted statement.
-    try {
-      session->execute("SET SESSION innodb_lock_wait_timeout = " +
-                       std::to_string(std::max(1, commandTimeout_ - 1)));
-    } catch (const Error& error) {
-      if (error.code() != ER_UNKNOWN_SYSTEM_VARIABLE) throw;  // a server without InnoDB
-    }
   }
-  // A cluster node serves only when it is synced with a quorum; its reads wait until every
-  // commit the cluster has acknowledged is applied here, so open and refresh see them all.
-  if (clusterNode(*session)) {
-    session->setClusterNode(true);
-    const auto ready = queryValue(*session,
-                                  "SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
-                                  "WHERE VARIABLE_NAME = 'WSREP_READY'");
-    if (ready.value_or("OFF") != "ON")
-      throw Error(ErrorKind::Server, std::string(kNodeNotReady), ER_UNKNOWN_COM_ERROR);
-    session->execute("SET SESSION wsrep_sync_wait = 1");
-  }
-  return session;
 }
 
 void Connection::close() noexcept {

@@ -100,6 +100,12 @@ class Connection {
   std::unique_ptr<Session> connectTo(const Endpoint& endpoint, const std::string& user,
                                      const std::string& secret, const std::string& database,
                                      bool compressed, const TransportSecurity& security) const;
+  // Strict mode, the command timeout's limits and the cluster's state for the session, waiting
+  // through the hook with `what` when it is not empty; throws Error.
+  void setUpSession(Session& session, const std::string& what) const;
+  // The same settings one at a time, for a server that lacks some of them.
+  void applySettings(Session& session, const std::string& strict, const std::string& statementTime,
+                     const std::string& lockWait) const;
 
   std::string connectionString_;
   std::string provider_{kProvider};

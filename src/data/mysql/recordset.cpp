@@ -5,6 +5,7 @@
 #include <cctype>
 #include <charconv>
 
+#include <errmsg.h>
 #include <mysqld_error.h>
 
 #include "data/mysql/ascii.h"
@@ -122,6 +123,13 @@ Error lostConnection(const Error& cause, bool reopened, bool outcomeUnknown, con
   return Error(outcomeUnknown ? ErrorKind::OutcomeUnknown : cause.kind(), text, cause.code());
 }
 
+// The write stands, but its row could not be read: it shows the values sent.
+Error notReadBackError(const Error& cause) {
+  return Error(ErrorKind::NotReadBack,
+               std::string("The row was stored but could not be read back: ") + cause.what(),
+               cause.code());
+}
+
 }  // namespace
 
 Recordset::Recordset(Connection& connection, std::string table)
@@ -152,9 +160,7 @@ Recordset Recordset::startTable(Connection& connection, std::string_view table) 
   std::vector<std::string> readOnly;
   recordset.readWithReconnect([&] {
     // Asked before the read starts: while it runs, the session can do nothing else.
-    recordset.checkReplicated();
-    readOnly = recordset.readOnlyColumnNames();
-    recordset.estimatedRows_ = recordset.serverRowEstimate();
+    readOnly = recordset.tableFacts();
     recordset.reader_ = recordset.startReading(recordset.readAll(), recordset.columns_);
   });
   markReadOnly(recordset.columns_, readOnly);
@@ -233,17 +239,29 @@ void Recordset::readingDone() {
 }
 
 ResultRows Recordset::query(const SqlStatement& statement) {
-  return Statement(connection_->session(), statement.sql, kReadingWait)
-      .query(statement.parameters, kReadingWait);
+  return Statement(connection_->session())
+      .queryDirect(statement.sql, statement.parameters, kReadingWait);
 }
 
-std::size_t Recordset::serverRowEstimate() {
-  const ResultRows estimate = query(selectRowEstimate(table_));
-  if (estimate.rows.empty()) return 0;
-  const Value rows = estimate.store->value(estimate.rows.front(), 0);
-  std::size_t count = 0;
-  if (rows) std::from_chars(rows->data(), rows->data() + rows->size(), count);
-  return count;
+// On a cluster node, a table whose engine the cluster does not replicate would keep its changes
+// on this one node: it is refused with the reason rather than edited.
+std::vector<std::string> Recordset::tableFacts() {
+  const ResultRows facts = query(selectTableFacts(table_, connection_->session().isClusterNode()));
+  std::vector<std::string> readOnly;
+  estimatedRows_ = 0;
+  for (const char* row : facts.rows) {
+    const std::string_view kind = facts.store->value(row, 0).value_or("");
+    const Value value = facts.store->value(row, 1);
+    if (kind == "engine")
+      throw Error(ErrorKind::Usage, "The table " + table_ + " uses the storage engine " +
+                                        std::string(value.value_or("")) +
+                                        ", which the cluster does not replicate: its changes "
+                                        "would stay on one node");
+    if (kind == "estimate" && value)
+      std::from_chars(value->data(), value->data() + value->size(), estimatedRows_);
+    if (kind == "read-only" && value) readOnly.emplace_back(*value);
+  }
+  return readOnly;
 }
 
 // The result metadata names the base table even for columns the server will not write:
@@ -260,19 +278,6 @@ void Recordset::markReadOnly(std::vector<Column>& columns, const std::vector<std
   for (const std::string& name : names)
     if (const int index = columnIndex(columns, name); index >= 0)
       columns[static_cast<std::size_t>(index)].updatable = false;
-}
-
-// On a cluster node, a table whose engine the cluster does not replicate would keep its changes
-// on this one node: it is refused with the reason rather than edited.
-void Recordset::checkReplicated() {
-  if (!connection_->session().isClusterNode()) return;
-  const ResultRows engines = query(selectUnreplicatedEngine(table_));
-  if (engines.rows.empty()) return;
-  const Value engine = engines.store->value(engines.rows.front(), 0);
-  throw Error(ErrorKind::Usage, "The table " + table_ + " uses the storage engine " +
-                                    std::string(engine.value_or("")) +
-                                    ", which the cluster does not replicate: its changes would "
-                                    "stay on one node");
 }
 
 int Recordset::columnIndex(const std::vector<Column>& columns, std::string_view name) {
@@ -475,25 +480,23 @@ void Recordset::ensureOpen(const char* outcome, bool outcomeUnknown) {
 }
 
 std::uint64_t Recordset::write(const SqlStatement& sql, const char* outcome,
-                               std::uint64_t* insertId) {
+                               std::uint64_t* insertId,
+                               const std::function<void(Statement&)>& readResult) {
   const bool storing = outcome == kStoring;
   const char* const wait = storing ? kStoringWait : kDeletingWait;
   const std::string action = storing ? "Storing the row" : "Deleting the row";
   std::optional<Statement> statement;
   try {
-    statement.emplace(connection_->session(), sql.sql, wait);
+    statement.emplace(connection_->session());
   } catch (const Error& error) {
-    // Given up while only being prepared: nothing ran, and the session is closed.
-    if (error.kind() == ErrorKind::Cancelled)
-      throw Error(ErrorKind::Cancelled,
-                  action + " was cancelled before it was sent; nothing was changed");
     if (connection_->isOpen()) throw;
-    throw LostWrite{error, false};  // only prepared: nothing ran
+    throw LostWrite{error, false};  // nothing was sent
   }
+  std::uint64_t found = 0;
   try {
-    const std::uint64_t found = statement->executeWrite(sql.parameters, wait);
+    // Prepared and run in one round trip: the statement may have run once it is waited for.
+    found = statement->executeWriteDirect(sql.sql, sql.parameters, wait, bool(readResult));
     if (insertId) *insertId = statement->insertId();
-    return found;
   } catch (const Error& error) {
     // The user gave up waiting for the server's answer: the session is closed, and nothing
     // tells yet whether the statement was applied. No new session is opened for it now.
@@ -502,13 +505,16 @@ std::uint64_t Recordset::write(const SqlStatement& sql, const char* outcome,
                   action + " was cancelled before the server answered; whether " +
                       std::string(outcome) + " will be checked at the next try");
     if (connection_->isOpen()) throw;
-    // A refusal the server sent (a cluster node without quorum) applied nothing; a session
-    // that died or was killed under the statement leaves its outcome open.
+    // A refusal the server sent (a cluster node without quorum) applied nothing, nor did a
+    // statement whose sending failed; a session that died or was killed under the statement
+    // leaves its outcome open.
     const bool answered = error.kind() == ErrorKind::Server &&
                           error.code() != ER_CONNECTION_KILLED &&
                           error.code() != ER_SERVER_SHUTDOWN;
-    throw LostWrite{error, !answered};
+    throw LostWrite{error, !answered && error.code() != CR_ERR_NET_WRITE};
   }
+  if (readResult) readResult(*statement);
+  return found;
 }
 
 void Recordset::writeWithReconnect(const char* outcome, PriorAttempt prior,
@@ -561,7 +567,10 @@ std::vector<std::size_t> Recordset::keyColumns() const {
 }
 
 const char* Recordset::readBack(const std::vector<std::size_t>& by, const RowValues& row) {
-  const ResultRows fetched = query(selectRow(table_, columns_, by, row));
+  return storeReturnedRow(query(selectRow(table_, columns_, by, row)));
+}
+
+const char* Recordset::storeReturnedRow(const ResultRows& fetched) {
   if (fetched.rows.empty() || fetched.columns.size() != columns_.size()) return nullptr;
   std::vector<Value> values;
   for (std::size_t i = 0; i < columns_.size(); ++i)
@@ -582,10 +591,7 @@ const char* Recordset::readBackWritten(const std::vector<std::size_t>& by, const
       return readBack(by, row);
     }
   } catch (const Error& error) {
-    notReadBack =
-        Error(ErrorKind::NotReadBack,
-              std::string("The row was stored but could not be read back: ") + error.what(),
-              error.code());
+    notReadBack = notReadBackError(error);
     return nullptr;
   }
 }
@@ -662,6 +668,28 @@ bool Recordset::findLandedInsert() {
 void Recordset::insertPending(std::optional<Error>& notReadBack, PriorAttempt prior) {
   // An earlier attempt may have stored the row: find out before storing it again.
   if (prior == PriorAttempt::OutcomeUnknown && findLandedInsert()) return;
+  if (connection_->session().returnsInsertedRows()) {
+    // The server answers the write with the row as stored, defaults and new key included.
+    const char* row = nullptr;
+    try {
+      write(insertRowReturning(table_, columns_, pending_->order, rowValues(0, true)), kStoring,
+            nullptr, [&](Statement& statement) {
+              try {
+                row = storeReturnedRow(statement.fetchRows());
+              } catch (const Error& error) {
+                notReadBack = notReadBackError(error);
+              }
+            });
+      placeNewRow(row ? row : rowFromPending(0));
+      return;
+    } catch (const Error& error) {
+      // A user who may insert but not read every column: refused before anything was stored,
+      // the row is stored without its answer and read back as far as the rights allow.
+      if (error.code() != ER_TABLEACCESS_DENIED_ERROR &&
+          error.code() != ER_COLUMNACCESS_DENIED_ERROR)
+        throw;
+    }
+  }
   std::uint64_t insertId = 0;
   write(insertRow(table_, columns_, pending_->order, rowValues(0, true)), kStoring, &insertId);
 

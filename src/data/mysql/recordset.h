@@ -20,6 +20,7 @@
 namespace userdesk::mysql {
 
 class Connection;
+class Statement;
 struct ResultRows;
 
 // Stable name of a row for as long as the recordset holds it (a requery starts new names).
@@ -112,10 +113,12 @@ class Recordset {
   // value.
   void setConcealed(std::size_t column, bool concealed);
   // Writes the pending change: one UPDATE of the changed columns, or one INSERT of the set
-  // columns, then reads the row back. When the write fails nothing changes on the client and
-  // the change stays pending. When only the read-back fails, the write stands: the row holds
-  // the values sent (and the new auto-increment key), and Error(NotReadBack) is thrown after.
-  // `prior` tells what an earlier failed attempt to write the same change left unknown.
+  // columns, then reads the row back (a server that can answers the INSERT with the stored row
+  // itself: no read-back then). Each statement takes one round trip. When the write fails nothing
+  // changes on the client and the change stays pending. When only the read-back fails, the write
+  // stands: the row holds the values sent (and the new auto-increment key), and Error(NotReadBack)
+  // is thrown after. `prior` tells what an earlier failed attempt to write the same change left
+  // unknown.
   void update(PriorAttempt prior = PriorAttempt::None);
   void cancelUpdate();
   // Deletes the current row on the server and here; the next row becomes current. Refused as a
@@ -141,12 +144,13 @@ class Recordset {
 
   struct Reader;
   ResultRows query(const SqlStatement& statement);
-  void checkReplicated();
+  // The estimate and the read-only columns' names, asked in one round trip before the read
+  // starts; refuses a table whose engine a cluster does not replicate.
+  std::vector<std::string> tableFacts();
   std::unique_ptr<Reader> startReading(const std::string& sql, std::vector<Column>& columns);
   // Asked before a read starts, since the session can do nothing else while it runs.
   std::vector<std::string> readOnlyColumnNames();
   static void markReadOnly(std::vector<Column>& columns, const std::vector<std::string>& names);
-  std::size_t serverRowEstimate();
   void readingDone();
   std::optional<std::size_t> rowOfBookmark(Bookmark bookmark) const;
   // Reads on until row `index` is present or every row is read.
@@ -168,10 +172,14 @@ class Recordset {
   void readWithReconnect(const std::function<void()>& read);
   void ensureOpen(const char* outcome, bool outcomeUnknown);
   // `outcome` says what the write does, for the user (kStoring or kDeleting).
+  // `readResult`, when given, takes the statement once it has run, to read its result.
   std::uint64_t write(const SqlStatement& statement, const char* outcome,
-                      std::uint64_t* insertId = nullptr);
+                      std::uint64_t* insertId = nullptr,
+                      const std::function<void(Statement&)>& readResult = {});
   // Reads the row found by the `by` columns of `row` into the store; nullptr when there is none.
   const char* readBack(const std::vector<std::size_t>& by, const RowValues& row);
+  // The first row of a result that holds every column, copied into the store; else nullptr.
+  const char* storeReturnedRow(const ResultRows& fetched);
   const char* readBackWritten(const std::vector<std::size_t>& by, const RowValues& row,
                               std::optional<Error>& notReadBack);
   const char* rowFromPending(std::size_t index) const;

@@ -7,10 +7,13 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "data/mysql/library.h"
 #include "data/mysql/wipe.h"
@@ -19,10 +22,15 @@ namespace userdesk::mysql {
 
 namespace {
 
+// A read or write on the socket that failed: the library's own errors, like the 2000s.
+bool meansFailedSocket(unsigned code) {
+  return code == CR_ERR_NET_READ || code == CR_ERR_NET_WRITE;
+}
+
 bool meansLostSession(unsigned code) {
   return code == CR_SERVER_GONE_ERROR || code == CR_SERVER_LOST ||
          code == CR_SERVER_LOST_EXTENDED || code == ER_CONNECTION_KILLED ||
-         code == ER_SERVER_SHUTDOWN;
+         code == ER_SERVER_SHUTDOWN || meansFailedSocket(code);
 }
 
 // Errors of a cluster node that has lost its quorum or is not synced with the cluster.
@@ -96,6 +104,22 @@ Session::~Session() {
   // hold the close up for as long as they take to arrive.
   unread_.dropUnread();
   clientApi().close(mysql_);
+  // Closing the handle detached its statements: closing them now only frees them.
+  for (MYSQL_STMT* statement : retired_) clientApi().stmtClose(statement);
+}
+
+void Session::retire(MYSQL_STMT* statement) {
+  retired_.push_back(statement);
+}
+
+void Session::closeRetired() {
+  for (MYSQL_STMT* statement : retired_) clientApi().stmtClose(statement);
+  retired_.clear();
+}
+
+bool Session::returnsInsertedRows() const {
+  constexpr unsigned long kFirstWithReturning = 100500;  // MariaDB 10.5
+  return clientApi().isMariaDb(mysql_) && clientApi().serverVersion(mysql_) >= kFirstWithReturning;
 }
 
 void Session::leaveUnread(Result result) {
@@ -179,6 +203,58 @@ bool Session::waitForServer(int status, const std::string& what,
   return !cancelled;
 }
 
+bool Session::runAside(const std::string& what, const std::function<void()>& calls) {
+  if (what.empty() || !waitHook_) {
+    calls();
+    return true;
+  }
+  struct EndOfWait {
+    const WaitHook& between;
+    ~EndOfWait() { between(std::string()); }
+  } endOfWait{waitHook_};
+  const int socket = clientApi().socket(mysql_);
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  std::thread worker([&] {
+    calls();
+    const std::lock_guard lock(mutex);
+    done = true;
+    finished.notify_one();
+  });
+  bool cancelled = false;
+  const auto giveUp = [&] {
+    cancelled = true;
+    lost_ = true;
+    ::shutdown(socket, SHUT_RDWR);
+  };
+  try {
+    std::unique_lock lock(mutex);
+    while (!finished.wait_for(lock, std::chrono::milliseconds(kWaitStepMs), [&] { return done; })) {
+      if (cancelled) continue;
+      lock.unlock();
+      const bool goOn = waitHook_(what);
+      lock.lock();
+      if (!goOn) giveUp();
+    }
+  } catch (...) {
+    // The hook failed: the calls must not outlive this frame, whose values they use.
+    giveUp();
+    worker.join();
+    throw;
+  }
+  worker.join();
+  return !cancelled;
+}
+
+bool Session::peerHasClosed() {
+  pollfd watched{clientApi().socket(mysql_), POLLRDHUP, 0};
+  if (::poll(&watched, 1, 0) <= 0 || !(watched.revents & (POLLRDHUP | POLLHUP | POLLERR)))
+    return false;
+  lost_ = true;
+  return true;
+}
+
 bool Session::isEncrypted() const {
   return clientApi().sslCipher(mysql_) != nullptr;
 }
@@ -195,7 +271,7 @@ bool Session::failed() const noexcept {
 
 Error Session::makeError(unsigned code, const char* text) {
   if (meansLostSession(code)) lost_ = true;
-  const bool client = code >= CR_MIN_ERROR && code <= CR_MAX_ERROR;
+  const bool client = (code >= CR_MIN_ERROR && code <= CR_MAX_ERROR) || meansFailedSocket(code);
   std::string description = text && *text ? text : "Unknown MySQL error " + std::to_string(code);
   if (auto plain = plainDescription(code, text)) description = std::move(*plain);
   if (clusterNode_ && meansNodeNotReady(code)) {
@@ -221,6 +297,7 @@ std::uint64_t Session::execute(std::string_view sql) {
 }
 
 Result Session::query(std::string_view sql, Transfer transfer, const std::string& what) {
+  closeRetired();
   if (what.empty() || !waitHook_) {
     if (clientApi().realQuery(mysql_, sql.data(), sql.size())) throw lastError();
     MYSQL_RES* result = transfer == Transfer::Stored ? clientApi().storeResult(mysql_)
@@ -250,85 +327,147 @@ Result Session::query(std::string_view sql, Transfer transfer, const std::string
   return Result(result, *this);
 }
 
-Statement::Statement(Session& session, const std::string& sql, const std::string& what)
-    : session_(session), statement_(clientApi().stmtInit(session.mysql_)) {
-  if (!statement_) throw session.lastError();
-  int failed = 0;
-  bool finished = true;
-  if (what.empty() || !session.waitHook_) {
-    failed = clientApi().stmtPrepare(statement_, sql.data(), sql.size());
+std::vector<Result> Session::queryAll(std::string_view sql, const std::string& what) {
+  closeRetired();
+  const bool waits = !what.empty() && waitHook_;
+  const Error cancelled(ErrorKind::Cancelled, "Waiting for the server was cancelled");
+  int refused = 0;
+  if (!waits) {
+    refused = clientApi().realQuery(mysql_, sql.data(), sql.size());
   } else {
-    const int status = clientApi().stmtPrepareStart(&failed, statement_, sql.data(), sql.size());
-    finished = session.waitForServer(status, what, [&](int ready) {
-      return clientApi().stmtPrepareCont(&failed, statement_, ready);
-    });
+    const int status = clientApi().realQueryStart(&refused, mysql_, sql.data(), sql.size());
+    if (!waitForServer(status, what, [&](int ready) {
+          return clientApi().realQueryCont(&refused, mysql_, ready);
+        }))
+      throw cancelled;
   }
-  if (!finished || failed) {
-    Error error = finished
-                      ? session.lastError(statement_)
-                      : Error(ErrorKind::Cancelled, "The statement was cancelled before it ran");
-    clientApi().stmtClose(statement_);
-    throw error;
+  std::vector<Result> results;
+  for (;;) {
+    if (refused) throw lastError();
+    MYSQL_RES* result = nullptr;
+    if (!waits) {
+      result = clientApi().storeResult(mysql_);
+    } else {
+      const int status = clientApi().storeResultStart(&result, mysql_);
+      if (!waitForServer(status, what, [&](int ready) {
+            return clientApi().storeResultCont(&result, mysql_, ready);
+          }))
+        throw cancelled;
+    }
+    if (!result && failed()) throw lastError();
+    results.emplace_back(result, *this);
+    if (!clientApi().moreResults(mysql_)) return results;
+    if (!waits) {
+      refused = clientApi().nextResult(mysql_) > 0;
+    } else {
+      const int status = clientApi().nextResultStart(&refused, mysql_);
+      if (!waitForServer(status, what, [&](int ready) {
+            return clientApi().nextResultCont(&refused, mysql_, ready);
+          }))
+        throw cancelled;
+      refused = refused > 0;
+    }
   }
+}
+
+Statement::Statement(Session& session) : session_(session) {
+  // A statement sent with its preparation may have run once sent; a server that dropped the
+  // idle session is found out before anything goes.
+  if (session.peerHasClosed())
+    throw Error(ErrorKind::Client, "The server closed the connection", CR_SERVER_GONE_ERROR);
+  session.closeRetired();
+  statement_ = clientApi().stmtInit(session.mysql_);
+  if (!statement_) throw session.lastError();
 }
 
 Statement::~Statement() {
-  clientApi().stmtClose(statement_);
+  session_.retire(statement_);
 }
 
-void Statement::run(const std::vector<Parameter>& parameters, const std::string& what) {
-  std::vector<MYSQL_BIND> binds(parameters.size());
-  std::vector<unsigned long> lengths(parameters.size());
-  std::vector<my_bool> nulls(parameters.size());
+void Statement::bindParameters(const std::vector<Parameter>& parameters) {
+  binds_.assign(parameters.size(), MYSQL_BIND{});
+  lengths_.assign(parameters.size(), 0);
+  nulls_.assign(parameters.size(), 0);
   static char empty = 0;
   for (std::size_t i = 0; i < parameters.size(); ++i) {
-    MYSQL_BIND& bind = binds[i];
-    bind = MYSQL_BIND{};
+    MYSQL_BIND& bind = binds_[i];
     const auto& value = parameters[i].value;
     // A string parameter is read in the session's character set, a BLOB one as bytes.
     bind.buffer_type =
         parameters[i].kind == Parameter::Kind::Text ? MYSQL_TYPE_STRING : MYSQL_TYPE_BLOB;
-    nulls[i] = !value.has_value();
-    lengths[i] = value ? value->size() : 0;
+    nulls_[i] = !value.has_value();
+    lengths_[i] = value ? value->size() : 0;
     bind.buffer = value && !value->empty() ? const_cast<char*>(value->data()) : &empty;
-    bind.buffer_length = lengths[i];
-    bind.length = &lengths[i];
-    bind.is_null = &nulls[i];
+    bind.buffer_length = lengths_[i];
+    bind.length = &lengths_[i];
+    bind.is_null = &nulls_[i];
   }
-  if (!binds.empty() && clientApi().stmtBindParam(statement_, binds.data()))
+  if (!binds_.empty() && clientApi().stmtBindParam(statement_, binds_.data()))
     throw session_.lastError(statement_);
+}
+
+void Statement::run(const std::vector<Parameter>& parameters, const std::string& what,
+                    bool withRows) {
+  bindParameters(parameters);
   if (what.empty() || !session_.waitHook_) {
     if (clientApi().stmtExecute(statement_)) throw session_.lastError(statement_);
-    return;
+  } else {
+    int failed = 0;
+    const int status = clientApi().stmtExecuteStart(&failed, statement_);
+    const bool finished = session_.waitForServer(status, what, [&](int ready) {
+      return clientApi().stmtExecuteCont(&failed, statement_, ready);
+    });
+    if (!finished)
+      throw Error(ErrorKind::Cancelled, "The statement was cancelled before the server answered");
+    if (failed) throw session_.lastError(statement_);
   }
+  if (!withRows) return;
+  // The rows come over now, through the wait; fetchRows() then reads them locally.
   int failed = 0;
-  const int status = clientApi().stmtExecuteStart(&failed, statement_);
-  const bool finished = session_.waitForServer(status, what, [&](int ready) {
-    return clientApi().stmtExecuteCont(&failed, statement_, ready);
+  if (what.empty() || !session_.waitHook_) {
+    failed = clientApi().stmtStoreResult(statement_);
+  } else {
+    const int status = clientApi().stmtStoreResultStart(&failed, statement_);
+    if (!session_.waitForServer(status, what, [&](int ready) {
+          return clientApi().stmtStoreResultCont(&failed, statement_, ready);
+        }))
+      throw Error(ErrorKind::Cancelled, "Waiting for the server was cancelled");
+  }
+  if (failed) throw session_.lastError(statement_);
+}
+
+void Statement::runDirect(const std::string& sql, const std::vector<Parameter>& parameters,
+                          const std::string& what, bool withRows) {
+  // The library cannot count the placeholders of a statement it has not prepared.
+  const unsigned count = static_cast<unsigned>(parameters.size());
+  if (clientApi().stmtAttrSet(statement_, STMT_ATTR_PREBIND_PARAMS, &count))
+    throw session_.lastError(statement_);
+  bindParameters(parameters);
+  // The library has no non-blocking form of this call: it runs aside while the caller waits.
+  int failed = 0;
+  const bool finished = session_.runAside(what, [&] {
+    failed = clientApi().stmtExecuteDirect(statement_, sql.data(), sql.size());
+    if (!failed && withRows) failed = clientApi().stmtStoreResult(statement_);
   });
   if (!finished)
     throw Error(ErrorKind::Cancelled, "The statement was cancelled before the server answered");
   if (failed) throw session_.lastError(statement_);
 }
 
-std::uint64_t Statement::execute(const std::vector<Parameter>& parameters,
-                                 const std::string& what) {
-  run(parameters, what);
+std::uint64_t Statement::executeDirect(const std::string& sql,
+                                       const std::vector<Parameter>& parameters,
+                                       const std::string& what) {
+  runDirect(sql, parameters, what, false);
   return clientApi().stmtAffectedRows(statement_);
 }
 
-ResultRows Statement::query(const std::vector<Parameter>& parameters, const std::string& what) {
-  run(parameters, what);
-  if (!what.empty() && session_.waitHook_) {
-    // The rows come over now, through the wait; the fetches below then read them locally.
-    int failed = 0;
-    const int status = clientApi().stmtStoreResultStart(&failed, statement_);
-    if (!session_.waitForServer(status, what, [&](int ready) {
-          return clientApi().stmtStoreResultCont(&failed, statement_, ready);
-        }))
-      throw Error(ErrorKind::Cancelled, "Waiting for the server was cancelled");
-    if (failed) throw session_.lastError(statement_);
-  }
+ResultRows Statement::queryDirect(const std::string& sql, const std::vector<Parameter>& parameters,
+                                  const std::string& what) {
+  runDirect(sql, parameters, what, true);
+  return fetchRows();
+}
+
+ResultRows Statement::fetchRows() {
   ResultRows result;
   {
     const Result metadata(clientApi().stmtResultMetadata(statement_), session_);
@@ -382,12 +521,18 @@ ResultRows Statement::query(const std::vector<Parameter>& parameters, const std:
   return result;
 }
 
-std::uint64_t Statement::executeWrite(const std::vector<Parameter>& parameters,
-                                      const std::string& what) {
+std::uint64_t Statement::executeWriteDirect(const std::string& sql,
+                                            const std::vector<Parameter>& parameters,
+                                            const std::string& what, bool withRows) {
   const bool alone = session_.inAutocommit();
   for (int attempt = 0;; ++attempt) {
     try {
-      return execute(parameters, what);
+      // A deadlock is the execution's: the statement is prepared by then and runs again as is.
+      if (attempt == 0)
+        runDirect(sql, parameters, what, withRows);
+      else
+        run(parameters, what, withRows);
+      return clientApi().stmtAffectedRows(statement_);
     } catch (const Error& error) {
       if (error.code() != ER_LOCK_DEADLOCK || !alone || attempt == kDeadlockRetries) throw;
     }

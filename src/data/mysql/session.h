@@ -58,9 +58,14 @@ class Session {
   // Unique for the life of the program, unlike the address of a session that has gone.
   std::uint64_t id() const { return id_; }
   bool isLost() const { return lost_; }
+  // Whether the server has closed its end of the connection (it dropped an idle session), seen
+  // without a round trip; marks the session lost then. Only while no answer is awaited.
+  bool peerHasClosed();
   // A node of a replicating cluster: only transactional tables are copied to the other nodes.
   bool isClusterNode() const { return clusterNode_; }
   void setClusterNode(bool node) { clusterNode_ = node; }
+  // The server can send back the row an INSERT stored (INSERT ... RETURNING).
+  bool returnsInsertedRows() const;
   // The server aborts statements that run longer than the command timeout.
   bool limitsStatementTime() const { return limitsStatementTime_; }
   void setLimitsStatementTime(bool limits) { limitsStatementTime_ = limits; }
@@ -81,6 +86,11 @@ class Session {
   // With `what`, on a session connected through a wait hook, the waits for the server run
   // through that hook and can be cancelled (Error Cancelled; the session is lost then).
   Result query(std::string_view sql, Transfer transfer, const std::string& what = {});
+  // Runs the statements of a text of several (the session must have been connected with
+  // CLIENT_MULTI_STATEMENTS), all in one round trip: the result of each, stored, an empty
+  // Result for one that returned none. The first that fails throws its Error; the server runs
+  // none after it. Waits as query() does.
+  std::vector<Result> queryAll(std::string_view sql, const std::string& what = {});
 
   // Takes an unbuffered result whose remaining rows nobody will read. They still have to come
   // off the wire before the session can run anything else: skipUnread() does that a slice at a
@@ -99,8 +109,19 @@ class Session {
   // wait. Returns false when the hook cancelled: the session is then lost.
   bool waitForServer(int status, const std::string& what,
                      const std::function<int(int ready)>& proceed);
+  // Runs `calls`, blocking calls of the library on this session, on a short-lived thread while
+  // this one waits through the wait hook as waitForServer does; the calls then touch nothing
+  // of this object but the handle, which nothing else touches meanwhile. Runs them here when
+  // the session has no hook or `what` is empty. Returns false when the hook cancelled: the
+  // socket is shut, so the calls end at once, failed, and the session is lost.
+  bool runAside(const std::string& what, const std::function<void()>& calls);
+  // Statements done with are closed when the next command is sent, in the same packet burst:
+  // closed at once, each would cost a round trip of its own.
+  void retire(MYSQL_STMT* statement);
+  void closeRetired();
   WaitHook waitHook_;
   Error makeError(unsigned code, const char* text);
+  std::vector<MYSQL_STMT*> retired_;
 
   MYSQL* mysql_;
   std::uint64_t id_;
@@ -117,36 +138,50 @@ struct ResultRows {
   std::vector<const char*> rows;
 };
 
-// One prepared statement.
+// One prepared statement, prepared and run in one round trip.
 class Statement {
  public:
-  // With `what`, on a session connected through a wait hook, the wait for the server runs
-  // through that hook and can be cancelled (Error Cancelled; the session is lost then).
-  Statement(Session& session, const std::string& sql, const std::string& what = {});
+  // Nothing is sent yet; statements the session is done with are closed now.
+  explicit Statement(Session& session);
   ~Statement();
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
-  // Binds the values to the placeholders in order, runs the statement; returns affected rows.
-  // With `what`, on a session connected through a wait hook, the wait for the server's answer
-  // runs through that hook and can be cancelled (Error Cancelled; the session is lost then).
-  std::uint64_t execute(const std::vector<Parameter>& parameters, const std::string& what = {});
-  // Like execute, for a write that stands alone in autocommit: a deadlock (another session or
-  // cluster node changed the row first) undid this statement and nothing else, so it runs
+  // Prepares and runs `sql` with the values bound to its placeholders in order: both go in one
+  // packet burst, and the server answers both in one. Returns the affected rows. With `what`,
+  // on a session connected through a wait hook, the caller waits through that hook and can
+  // cancel (Error Cancelled; the session is lost then, and the statement may have run).
+  std::uint64_t executeDirect(const std::string& sql, const std::vector<Parameter>& parameters,
+                              const std::string& what = {});
+  // Like executeDirect, for a write that stands alone in autocommit: a deadlock (another session
+  // or cluster node changed the row first) undid this statement and nothing else, so it runs
   // again, twice at most; its WHERE checks the values read, so a lost race then matches no row.
-  std::uint64_t executeWrite(const std::vector<Parameter>& parameters,
-                             const std::string& what = {});
+  // With `withRows`, the statement's result (INSERT ... RETURNING) is taken in too, for
+  // fetchRows().
+  std::uint64_t executeWriteDirect(const std::string& sql, const std::vector<Parameter>& parameters,
+                                   const std::string& what, bool withRows = false);
   std::uint64_t insertId() const { return clientApi().stmtInsertId(statement_); }
-  // Binds the values, runs the statement and reads its whole result. Values of types that the
-  // binary protocol sends as numbers or dates arrive as the client library writes them; a
-  // statement that needs the server's own text for them selects them as text.
-  ResultRows query(const std::vector<Parameter>& parameters, const std::string& what = {});
+  // Like executeDirect, and reads the whole result. Values of types that the binary protocol
+  // sends as numbers or dates arrive as the client library writes them; a statement that needs
+  // the server's own text for them selects them as text.
+  ResultRows queryDirect(const std::string& sql, const std::vector<Parameter>& parameters,
+                         const std::string& what = {});
+  // The rows of a result already taken in; no round trip. Throws Error.
+  ResultRows fetchRows();
 
  private:
-  void run(const std::vector<Parameter>& parameters, const std::string& what = {});
+  // Binds the values to the placeholders; the binds point into `parameters`.
+  void bindParameters(const std::vector<Parameter>& parameters);
+  // Runs the statement again once prepared.
+  void run(const std::vector<Parameter>& parameters, const std::string& what, bool withRows);
+  void runDirect(const std::string& sql, const std::vector<Parameter>& parameters,
+                 const std::string& what, bool withRows);
 
   Session& session_;
   MYSQL_STMT* statement_;
+  std::vector<MYSQL_BIND> binds_;
+  std::vector<unsigned long> lengths_;
+  std::vector<my_bool> nulls_;
 };
 
 }  // namespace userdesk::mysql

@@ -124,14 +124,24 @@ std::string selectAllRows(std::string_view table) {
   return "SELECT * FROM " + quoteIdentifier(table);
 }
 
-SqlStatement selectRow(std::string_view table, const std::vector<Column>& columns,
-                       const std::vector<std::size_t>& by, const RowValues& row) {
-  SqlStatement statement;
+namespace {
+
+// Every column in the table's order, each as the text the plain read gives for it.
+std::string selectedList(const std::vector<Column>& columns) {
   std::string list;
   for (const Column& column : columns) {
     if (!list.empty()) list += ", ";
     list += selectedExpression(column);
   }
+  return list;
+}
+
+}  // namespace
+
+SqlStatement selectRow(std::string_view table, const std::vector<Column>& columns,
+                       const std::vector<std::size_t>& by, const RowValues& row) {
+  SqlStatement statement;
+  const std::string list = selectedList(columns);
   std::string where;
   for (std::size_t i : by) {
     if (!where.empty()) where += " AND ";
@@ -164,6 +174,13 @@ SqlStatement insertRow(std::string_view table, const std::vector<Column>& column
   }
   statement.sql =
       "INSERT INTO " + quoteIdentifier(table) + " (" + names + ") VALUES (" + placeholders + ")";
+  return statement;
+}
+
+SqlStatement insertRowReturning(std::string_view table, const std::vector<Column>& columns,
+                                const std::vector<std::size_t>& set, const RowValues& values) {
+  SqlStatement statement = insertRow(table, columns, set, values);
+  statement.sql += " RETURNING " + selectedList(columns);
   return statement;
 }
 
@@ -221,6 +238,20 @@ SqlStatement selectUnreplicatedEngine(std::string_view table) {
       "AND NOT (ENGINE = 'MyISAM' AND FIND_IN_SET('REPLICATE_MYISAM', @@GLOBAL.wsrep_mode)) "
       "AND NOT (ENGINE = 'Aria' AND FIND_IN_SET('REPLICATE_ARIA', @@GLOBAL.wsrep_mode))",
       {text(table)}};
+}
+
+SqlStatement selectTableFacts(std::string_view table, bool clusterNode) {
+  // Each part's first column named by the kind of fact it gives.
+  const auto part = [](const char* kind, SqlStatement statement, SqlStatement& into) {
+    if (!into.sql.empty()) into.sql += " UNION ALL ";
+    into.sql += "SELECT '" + std::string(kind) + "', " + statement.sql.substr(7);
+    for (Parameter& parameter : statement.parameters) into.parameters.push_back(parameter);
+  };
+  SqlStatement facts;
+  if (clusterNode) part("engine", selectUnreplicatedEngine(table), facts);
+  part("estimate", selectRowEstimate(table), facts);
+  part("read-only", selectReadOnlyColumns(table), facts);
+  return facts;
 }
 
 SqlStatement selectUniqueKeyColumns(std::string_view table) {

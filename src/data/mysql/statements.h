@@ -40,6 +40,11 @@ SqlStatement selectRow(std::string_view table, const std::vector<Column>& column
 SqlStatement insertRow(std::string_view table, const std::vector<Column>& columns,
                        const std::vector<std::size_t>& set, const RowValues& values);
 
+// The same, answered with the stored row as selectRow reads it (INSERT ... RETURNING, MariaDB 10.5
+// and later): the values the server filled in come back with the write itself.
+SqlStatement insertRowReturning(std::string_view table, const std::vector<Column>& columns,
+                                const std::vector<std::size_t>& set, const RowValues& values);
+
 // Writes the `set` columns of the row that was read as `read`, found by its primary key (by every
 // value when the table has none); the columns written must still hold what was read, so that a
 // change another client made meanwhile is found, not overwritten: the statement then matches no
@@ -61,6 +66,10 @@ SqlStatement selectRowEstimate(std::string_view table);
 SqlStatement selectReadOnlyColumns(std::string_view table);
 // One row naming the table's storage engine when a replicating cluster does not copy it.
 SqlStatement selectUnreplicatedEngine(std::string_view table);
+// What an open asks before its read, in one statement, as rows of a kind and a value: "estimate"
+// with selectRowEstimate's value, "read-only" for each name of selectReadOnlyColumns and, on a
+// cluster node, "engine" for selectUnreplicatedEngine's.
+SqlStatement selectTableFacts(std::string_view table, bool clusterNode);
 // The columns of each unique key: index name and column name, in key order.
 SqlStatement selectUniqueKeyColumns(std::string_view table);
 

@@ -16,8 +16,17 @@ namespace userdesk::test {
 using mysql::ClientApi;
 using mysql::kLibmariadb;
 
-// FetchRow reads a streamed result set, StatementFetch the result of a prepared statement.
-enum class FailingCall { Init, Option, Prepare, BindParam, Execute, FetchRow, StatementFetch };
+// FetchRow reads a streamed result set, StatementFetch the result of a prepared statement;
+// ExecuteDirect prepares and executes in one.
+enum class FailingCall {
+  Init,
+  Option,
+  BindParam,
+  Execute,
+  ExecuteDirect,
+  FetchRow,
+  StatementFetch
+};
 
 // While it lives, the nth call (counted from 1 from its creation) of one function fails once
 // with `code` and `text`; every other call reaches the library. One at a time.
@@ -33,11 +42,6 @@ class ClientFault {
       case FailingCall::Option:
         api.optionsv = &failingOption;
         break;
-      case FailingCall::Prepare:
-        api.stmtPrepare = [](MYSQL_STMT* statement, const char* sql, unsigned long length) {
-          return due() ? fail(statement) : kLibmariadb.stmtPrepare(statement, sql, length);
-        };
-        break;
       case FailingCall::BindParam:
         api.stmtBindParam = [](MYSQL_STMT* statement, MYSQL_BIND* binds) -> my_bool {
           return due() ? fail(statement) : kLibmariadb.stmtBindParam(statement, binds);
@@ -46,6 +50,11 @@ class ClientFault {
       case FailingCall::Execute:
         api.stmtExecute = [](MYSQL_STMT* statement) {
           return due() ? fail(statement) : kLibmariadb.stmtExecute(statement);
+        };
+        break;
+      case FailingCall::ExecuteDirect:
+        api.stmtExecuteDirect = [](MYSQL_STMT* statement, const char* sql, std::size_t length) {
+          return due() ? fail(statement) : kLibmariadb.stmtExecuteDirect(statement, sql, length);
         };
         break;
       case FailingCall::StatementFetch:
@@ -110,6 +119,18 @@ class ClientFault {
     va_end(arguments);
     return due() ? fail(mysql) : kLibmariadb.optionsv(mysql, option, value);
   }
+};
+
+// While it lives, the server reports itself as MariaDB 10.4, which cannot answer an INSERT with
+// the stored row (RETURNING): the paths for such a server run against the test server.
+class ServerWithoutReturning {
+ public:
+  ServerWithoutReturning() {
+    mysql::detail::clientApiInUse.serverVersion = [](MYSQL*) -> unsigned long { return 100406; };
+  }
+  ~ServerWithoutReturning() { mysql::detail::clientApiInUse = kLibmariadb; }
+  ServerWithoutReturning(const ServerWithoutReturning&) = delete;
+  ServerWithoutReturning& operator=(const ServerWithoutReturning&) = delete;
 };
 
 }  // namespace userdesk::test

@@ -189,8 +189,9 @@ class StoppedServer {
 };
 
 // A server that stops answering during a post: the write waits in steps and is cancelled
-// without a new login; nothing was sent, so the next post, once the server answers again,
-// logs in again and stores the change once.
+// without a new login. The statement went with its preparation, so the server may still run
+// it when it wakes: the next post, once the server answers again, logs in again, checks, and
+// stores the change once.
 TEST(ConnectionWait, WriteToAStoppedServerIsCancelledAndStoredOnceLater) {
   test::ScratchDatabase db("userdesk_connection_wait_stopped");
   db.sql().exec(test::usersTableDdl());
@@ -213,16 +214,17 @@ TEST(ConnectionWait, WriteToAStoppedServerIsCancelledAndStoredOnceLater) {
       rows.update();
       ADD_FAILURE() << "stored";
     } catch (const Error& error) {
-      EXPECT_EQ(error.kind(), ErrorKind::Cancelled);
+      EXPECT_EQ(error.kind(), ErrorKind::OutcomeUnknown);
       EXPECT_STREQ(error.what(),
-                   "Storing the row was cancelled before it was sent; nothing was changed");
+                   "Storing the row was cancelled before the server answered; whether it was "
+                   "stored will be checked at the next try");
     }
     EXPECT_EQ(steps, 5);
     EXPECT_FALSE(connection.isOpen());
     EXPECT_EQ(logins, 1);
   }
   cancelling = false;
-  rows.update();
+  rows.update(PriorAttempt::OutcomeUnknown);
   EXPECT_EQ(logins, 2);
   EXPECT_EQ(db.sql().scalar("SELECT COUNT(*) FROM users"), "1");
   EXPECT_EQ(db.sql().scalar("SELECT name FROM users WHERE id = 1"), "mine");

@@ -1,4 +1,9 @@
 // SPDX-License-Identifier: MIT
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "client_faults.h"
 #include "data/mysql/error.h"
 #include "recordset_fixture.h"
 
@@ -170,6 +175,48 @@ TEST_F(RecordsetExactValuesTest, ARowReadBackHoldsWhatTheTableReadGives) {
   expected = read;
   expected[0] = "2";
   EXPECT_EQ(current(rows), expected);
+}
+
+// A new row shows, byte for byte, what the read of the whole table gives for it, whether the
+// INSERT's own answer carries it (RETURNING) or it is read back: the key the server gave, the
+// defaults it filled in, and the values as the columns hold them.
+TEST_F(RecordsetExactValuesTest, ANewRowHoldsWhatTheTableReadGivesWithOrWithoutReturning) {
+  db.sql().exec(
+      "CREATE TABLE t (id INT AUTO_INCREMENT PRIMARY KEY, n INT DEFAULT 7, f FLOAT, d DOUBLE, "
+      "dec20 DECIMAL(20,6), z INT(5) ZEROFILL DEFAULT 42, u BIGINT UNSIGNED, y YEAR, dt DATE, "
+      "tm3 TIME(3), dt6 DATETIME(6) DEFAULT '2024-02-29 12:34:56.000001', b BIT(9), bl BLOB, "
+      "tx TEXT DEFAULT '王', e ENUM('a','b') DEFAULT 'b', ip INET6, nul VARCHAR(3), "
+      "c CHAR(4) DEFAULT 'ab  ')");
+  // Values as typed: the columns turn some into another form (rounded, padded, cut to a date).
+  const std::vector<std::pair<std::size_t, std::string>> typed = {{2, "0.1"},
+                                                                  {3, "0.30000000000000004"},
+                                                                  {4, "1.5"},
+                                                                  {6, "18446744073709551615"},
+                                                                  {7, "24"},
+                                                                  {8, "2024-02-29"},
+                                                                  {9, "12:00:00.5"},
+                                                                  {11, std::string("\x01\x41", 2)},
+                                                                  {12, std::string("\x00\xFF", 2)},
+                                                                  {15, "::1"}};
+  for (const bool returning : {true, false}) {
+    SCOPED_TRACE(returning ? "answered by the INSERT" : "read back");
+    std::optional<test::ServerWithoutReturning> older;
+    if (!returning) older.emplace();
+    Recordset rows = open("t");
+    rows.addNew();
+    for (const auto& [column, value] : typed) rows.setValue(column, value);
+    rows.update();
+    older.reset();
+    const SqlRow added = current(rows);
+    ASSERT_TRUE(added[0].has_value());  // the key the server gave shows at once
+    Recordset again = open("t");
+    again.moveLast();
+    EXPECT_EQ(added, current(again));
+    EXPECT_EQ(added[1], "7");
+    EXPECT_EQ(added[5], "00042");
+    EXPECT_EQ(added[6], "18446744073709551615");
+    EXPECT_EQ(added[17], "ab");
+  }
 }
 
 }  // namespace
