@@ -33,7 +33,7 @@ using ConnectHandler = std::function<void(ConnectEvent&)>;
 //   Provider=MySqlProv.3.0;Data Source=<database>;User ID=<user>;Password=<password>;
 //   Location=<host | host:port | [v6-address]:port | /path/to/socket>[,<another server>...];
 //   Integrated Security="";
-//   Compression=<auto | on | off>   (default auto: compressed unless the server is local)
+//   Compression=<auto | on | off>   (default off; auto: compressed unless the server is local)
 // Several servers (the nodes of a cluster) are tried in order; one that cannot be reached or is
 // a cluster node without quorum or not synced is skipped. Reopening after the session was lost
 // starts at the server after the one that held it. On a cluster node, reads wait for every
