@@ -250,6 +250,18 @@ Result Session::query(std::string_view sql, Transfer transfer, const std::string
   return Result(result, *this);
 }
 
+MYSQL_ROW Session::fetchRow(MYSQL_RES* result, const std::string& what) {
+  if (what.empty() || !waitHook_) return clientApi().fetchRow(result);
+  MYSQL_ROW row = nullptr;
+  // Rows already in the network buffer come back at once; only a row still on its way waits.
+  const int status = clientApi().fetchRowStart(&row, result);
+  if (status == 0) return row;
+  if (!waitForServer(status, what,
+                     [&](int ready) { return clientApi().fetchRowCont(&row, result, ready); }))
+    throw Error(ErrorKind::Cancelled, "Waiting for the rest of the rows was cancelled");
+  return row;
+}
+
 Statement::Statement(Session& session, const std::string& sql, const std::string& what)
     : session_(session), statement_(clientApi().stmtInit(session.mysql_)) {
   if (!statement_) throw session.lastError();

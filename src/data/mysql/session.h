@@ -82,6 +82,12 @@ class Session {
   // through that hook and can be cancelled (Error Cancelled; the session is lost then).
   Result query(std::string_view sql, Transfer transfer, const std::string& what = {});
 
+  // The next row of an unbuffered result of this session, or null once the rows end or the read
+  // fails. With `what`, on a session connected through a wait hook, a wait for rows still on
+  // their way runs through that hook and can be cancelled (Error Cancelled; the session is lost
+  // then).
+  MYSQL_ROW fetchRow(MYSQL_RES* result, const std::string& what);
+
   // Takes an unbuffered result whose remaining rows nobody will read. They still have to come
   // off the wire before the session can run anything else: skipUnread() does that a slice at a
   // time, and the connection skips whatever is left before it hands the session out again.
