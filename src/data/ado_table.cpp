@@ -399,7 +399,13 @@ void TADOTable::restartRead() {
     }
   }
   resetFlagsAfterChange();
-  notify(DataEvent::DataSetChanged);
+  if (isEditing(state_) && current_ == current) {
+    // The edited row stands where it stood: the controls keep what is typed in them as it is.
+    notify(DataEvent::RowsAdded);
+  } else {
+    if (isEditing(state_)) notify(DataEvent::UpdateRecord);  // typed input goes with the row
+    notify(DataEvent::DataSetChanged);
+  }
   if (isReading() && !waiting_) readTimer_.start();
   Q_EMIT readProgress();
 }
@@ -558,8 +564,10 @@ void TADOTable::closeCursor() {
 
 void TADOTable::close() {
   if (!isActive()) return;
+  const bool interrupted = readInterrupted_;
   closeCursor();
   notify(DataEvent::StateChanged);
+  if (interrupted) Q_EMIT readProgress();
 }
 
 // --- moves --------------------------------------------------------------------------------
