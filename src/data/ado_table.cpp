@@ -794,6 +794,11 @@ void TADOTable::deleteRecord() {
 
 void TADOTable::refresh() {
   checkBrowseMode();
+  // A read that stopped early is started again from the first row, which is a refresh.
+  if (readInterrupted_) {
+    waitForRows();
+    return;
+  }
   waitForRows();
   // The fields are bound again by name: another client may have changed the table's columns.
   // A bound column gone or of another type fails as the open would, keeping the rows held.

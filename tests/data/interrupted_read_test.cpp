@@ -71,7 +71,7 @@ class InterruptedReadTest : public UsersTableTest {
 
 // The session killed while rows arrive: a new one is opened through the login step, the table
 // is read again, and the row that was current is found by its key, even where other clients'
-// changes moved it.
+// changes moved it. With the login given up, the table stays open until a refresh.
 TEST_F(InterruptedReadTest, LostConnectionReadsTheTableAgainKeepingTheCurrentRow) {
   table.setRecNo(5);
   db.sql().exec("DELETE FROM users WHERE id IN (1, 2)");
@@ -86,6 +86,24 @@ TEST_F(InterruptedReadTest, LostConnectionReadsTheTableAgainKeepingTheCurrentRow
   EXPECT_EQ(number->asText().toStdString(), "A5");
   EXPECT_EQ(table.recNo(), 3);
   EXPECT_EQ(table.state(), DataSetState::Browse);
+
+  // The login given up: the rows read so far stay, browsable; a refresh reads the table again.
+  table.close();
+  table.open();
+  table.setRecNo(4);
+  answers.push_back({false, {}, {}});
+  killTheSession();
+  runEventLoopUntilSettled();
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_TRUE(table.isReadInterrupted());
+  EXPECT_EQ(number->asText().toStdString(), "A6");
+  table.prior();
+  EXPECT_EQ(number->asText().toStdString(), "A5");
+  table.refresh();
+  EXPECT_FALSE(table.isReadInterrupted());
+  EXPECT_FALSE(table.isReading());
+  EXPECT_EQ(table.recordCount(), kRows - 2);
+  EXPECT_EQ(number->asText().toStdString(), "A5");
 }
 
 // An edit typed but not posted survives the new read, shown as before; nothing of it is
