@@ -183,6 +183,37 @@ TEST_F(InterruptedReadTest, StoppedServerWaitIsCancelledKeepingRowsAndEdit) {
   EXPECT_TRUE(reported.empty());
 }
 
+// The rows a closed table left on the connection are skipped from the event loop; a server that
+// stops answering meanwhile holds no turn of the loop up, and the skip goes on once it answers
+// again. A connection closed while a skipped row is still on its way drops the rest.
+TEST_F(InterruptedReadTest, SkippingAClosedReadNeverWaitsForAStoppedServer) {
+  for (const bool closeWhileStopped : {false, true}) {
+    SCOPED_TRACE(closeWhileStopped ? "closed while stopped" : "resumed");
+    table.close();
+    table.open();
+    ASSERT_TRUE(table.isReading());
+    table.close();
+    ASSERT_TRUE(connection.hasUnreadRows());
+    {
+      test::StoppedServer stopped;
+      int turns = 0;
+      for (; turns < 2000 && connection.hasUnreadRows(); ++turns) QCoreApplication::processEvents();
+      EXPECT_EQ(turns, 2000);  // every turn came back while the rest was still on its way
+      if (closeWhileStopped) {
+        connection.close();
+        EXPECT_FALSE(connection.hasUnreadRows());
+      }
+    }
+    for (int turn = 0; turn < 1000000 && connection.hasUnreadRows(); ++turn)
+      QCoreApplication::processEvents();
+    EXPECT_FALSE(connection.hasUnreadRows());
+    table.open();
+    runEventLoopUntilSettled();
+    EXPECT_EQ(table.recordCount(), kRows);
+  }
+  EXPECT_TRUE(reported.empty());
+}
+
 }  // namespace
 
 }  // namespace userdesk::data

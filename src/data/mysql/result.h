@@ -48,6 +48,7 @@ class Result {
   void dropUnread() noexcept;
 
  private:
+  friend class Session;  // skips the rows of a set left unread in steps of its own
   MYSQL_RES* result_ = nullptr;
   Session* session_ = nullptr;
 };

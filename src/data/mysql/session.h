@@ -107,10 +107,16 @@ class Session {
                      const std::function<int(int ready)>& proceed);
   WaitHook waitHook_;
   Error makeError(unsigned code, const char* text);
+  // The next unread row to skip, or null at their end; false when none arrived by `deadline`.
+  bool nextUnreadRow(MYSQL_ROW& row, std::chrono::steady_clock::time_point deadline);
 
   MYSQL* mysql_;
   std::uint64_t id_;
   Result unread_;
+  // A fetch of an unread row under way (the library's non-blocking call), and its time limit.
+  int skipStatus_ = 0;
+  MYSQL_ROW skipRow_ = nullptr;
+  std::chrono::steady_clock::time_point skipTimeoutAt_;
   bool lost_ = false;
   bool clusterNode_ = false;
   bool limitsStatementTime_ = false;
