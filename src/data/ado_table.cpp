@@ -53,6 +53,17 @@ std::chrono::nanoseconds TADOTable::readSliceDuration() {
 }
 
 const char* const TADOTable::kReadCancelled = "Reading the rows was cancelled; the table is closed";
+namespace {
+const char* const kReadStopped =
+    "Waiting for the rest of the rows was cancelled; the rows read so far are shown, and the "
+    "rest is read when needed";
+const char* const kLostAgain =
+    "The connection to the server was lost again while the table was read again; the rows read "
+    "so far are shown";
+const char* const kEditedRowGone =
+    "The row being edited was not found when the table was read again after the connection was "
+    "lost; it was deleted by another user, and the changes to it were not stored";
+}  // namespace
 const char* const TADOTable::kWaitCancelled = "Waiting for the rest of the rows was cancelled";
 
 TADOTable::TADOTable(QObject* owner) : TComponent(owner) {
@@ -271,7 +282,14 @@ void TADOTable::open() {
     closeCursor();
     throw;
   }
-  readSlice(readSliceTime);
+  try {
+    readSlice(readSliceTime);
+  } catch (...) {
+    // The first rows never arrived: the open fails as a whole.
+    readInterrupted_ = false;
+    closeCursor();
+    throw;
+  }
   cache_.clear();
   current_ = recordCount() > 0 ? 0 : -1;
   bof_ = true;
@@ -280,6 +298,10 @@ void TADOTable::open() {
   notify(DataEvent::StateChanged);
   notify(DataEvent::DataSetChanged);
   if (isReading()) readTimer_.start();
+  // The connection lost under the first slice: the table opens with what came, and is read
+  // again from the event loop.
+  if (readInterrupted_)
+    QMetaObject::invokeMethod(this, &TADOTable::restartReadInBackground, Qt::QueuedConnection);
   Q_EMIT readProgress();
 }
 
@@ -294,14 +316,107 @@ qint64 TADOTable::estimatedRowCount() const {
 }
 
 bool TADOTable::readSlice(std::chrono::steady_clock::duration budget) {
-  // Part of the rows is not the table: the open or refresh fails as a whole.
-  const auto closeAll = [this](const mysql::Error&) {
+  const bool nested = inSlice_;
+  inSlice_ = true;
+  struct EndOfSlice {
+    bool& flag;
+    bool nested;
+    ~EndOfSlice() { flag = nested; }
+  } endOfSlice{inSlice_, nested};
+  try {
+    return recordset_->fetchSome(budget);
+  } catch (const mysql::Error& error) {
+    if (!connection_->handle().isOpen() || error.kind() == mysql::ErrorKind::Cancelled) {
+      // The rows read so far stay shown, with the current row and any pending edit; the rest
+      // is read again over a new session.
+      readInterrupted_ = true;
+      readTimer_.stop();
+      Q_EMIT readProgress();
+      if (error.kind() == mysql::ErrorKind::Cancelled) throw EAbort(Text(kReadStopped));
+      return false;
+    }
+    // Part of the rows is not the table: the open or refresh fails as a whole.
     const bool wasActive = isActive();
     closeCursor();
     if (wasActive) notify(DataEvent::StateChanged);
     Q_EMIT readProgress();
-  };
-  return callDataAccess([&] { return recordset_->fetchSome(budget); }, closeAll);
+    raiseDataAccessError(error);
+  }
+}
+
+void TADOTable::restartRead() {
+  std::vector<int> columns;
+  const int current = current_;
+  callDataAccess([&] {
+    if (!recordset_->isLookingForRow() && current >= 0 && current < recordCount())
+      recordset_->setRecordNumber(static_cast<std::size_t>(current) + 1);
+    recordset_->startRequery(
+        [&](const std::vector<mysql::Column>& fetched) { columns = matchColumns(fetched); });
+  });
+  readInterrupted_ = false;
+  bindFields(columns);
+  cache_.clear();
+  // The rows read again replace the old ones from the first: until the current row is among
+  // them it cannot be shown, so this waits for it as an operation waits for rows.
+  QPointer<TADOTable> self(this);
+  const bool waitedAlready = waiting_;
+  waiting_ = true;
+  Q_EMIT readProgress();
+  bool givenUp = false;
+  try {
+    while (isReading() && recordset_->isLookingForRow()) {
+      readSlice(readSliceTime);
+      if (readInterrupted_) fail(kLostAgain);
+      Q_EMIT readProgress();
+      // Browsing, the user may give the search up (the first row becomes current); an edit
+      // must find its own row before anything else can happen to it.
+      if (const ReadWait& wait = readWait(); wait && !wait(*this) && !isEditing(state_)) {
+        givenUp = true;
+        break;
+      }
+      if (!self) throw EAbort(Text());  // the window went away meanwhile
+    }
+  } catch (...) {
+    if (self) waiting_ = waitedAlready;
+    throw;
+  }
+  waiting_ = waitedAlready;
+  const bool found = !givenUp && recordset_->foundRowAgain();
+  if (givenUp) recordset_->stopLookingForRow();
+  if (found) {
+    current_ = static_cast<int>(recordset_->recordNumber()) - 1;
+  } else {
+    current_ = std::min(std::max(current, 0), recordCount() - 1);
+    if (isEditing(state_)) {
+      // Its row is gone: the edit has nothing left to store into.
+      changeState(DataSetState::Browse);
+      resetFlagsAfterChange();
+      notify(DataEvent::StateChanged);
+      notify(DataEvent::DataSetChanged);
+      if (isReading() && !waiting_) readTimer_.start();
+      Q_EMIT readProgress();
+      fail(kEditedRowGone);
+    }
+  }
+  resetFlagsAfterChange();
+  if (isEditing(state_) && current_ == current) {
+    // The edited row stands where it stood: the controls keep what is typed in them as it is.
+    notify(DataEvent::RowsAdded);
+  } else {
+    if (isEditing(state_)) notify(DataEvent::UpdateRecord);  // typed input goes with the row
+    notify(DataEvent::DataSetChanged);
+  }
+  if (isReading() && !waiting_) readTimer_.start();
+  Q_EMIT readProgress();
+}
+
+void TADOTable::restartReadInBackground() {
+  if (!readInterrupted_ || waiting_ || inSlice_ || !isActive()) return;
+  try {
+    restartRead();
+  } catch (...) {
+    reportError(std::current_exception(), this);
+  }
 }
 
 void TADOTable::afterSlice(int rowsBefore) {
@@ -319,7 +434,8 @@ void TADOTable::afterSlice(int rowsBefore) {
 }
 
 void TADOTable::readInBackground() {
-  if (waiting_) return;  // the waiting operation reads meanwhile
+  // The waiting operation reads meanwhile; a slice waiting for the server runs the event loop.
+  if (waiting_ || inSlice_) return;
   if (!isReading()) {
     readTimer_.stop();
     return;
@@ -327,6 +443,16 @@ void TADOTable::readInBackground() {
   const int before = recordCount();
   try {
     readSlice(readSliceTime);
+    if (readInterrupted_) {
+      // Not from inside the timer: the new session's login step may open a dialog.
+      QMetaObject::invokeMethod(this, &TADOTable::restartReadInBackground, Qt::QueuedConnection);
+      afterSlice(before);
+      return;
+    }
+  } catch (const EAbort&) {
+    // The user gave the wait for the server up: the table stays as it is.
+    afterSlice(before);
+    return;
   } catch (...) {
     // Reported once the state is settled, and not from inside the timer.
     QMetaObject::invokeMethod(
@@ -338,15 +464,25 @@ void TADOTable::readInBackground() {
 }
 
 void TADOTable::waitForRows() {
-  if (!isReading() || waiting_) return;
+  if ((!isReading() && !readInterrupted_) || waiting_) return;
   QPointer<TADOTable> self(this);
   waiting_ = true;
   Q_EMIT readProgress();
   bool cancelled = false;
   try {
+    // A read the connection lost is started again once, here; lost again, the operation fails.
+    if (readInterrupted_) restartRead();
+    bool restarted = false;
     for (;;) {
       const int before = recordCount();
-      const bool done = readSlice(readSliceTime);
+      bool done = readSlice(readSliceTime);
+      if (readInterrupted_ && !restarted) {
+        restarted = true;
+        restartRead();
+        done = !isReading();
+      } else if (readInterrupted_) {
+        fail(kLostAgain);
+      }
       afterSlice(before);
       if (done) break;
       if (const ReadWait& wait = readWait(); wait && !wait(*this)) {
@@ -415,6 +551,7 @@ void TADOTable::concealSecretColumns() {
 
 void TADOTable::closeCursor() {
   readTimer_.stop();
+  readInterrupted_ = false;
   for (TField* field : fields_) field->unbind();
   recordset_.reset();
   // A read given up here leaves its remaining rows to be skipped from the event loop.
@@ -427,8 +564,10 @@ void TADOTable::closeCursor() {
 
 void TADOTable::close() {
   if (!isActive()) return;
+  const bool interrupted = readInterrupted_;
   closeCursor();
   notify(DataEvent::StateChanged);
+  if (interrupted) Q_EMIT readProgress();
 }
 
 // --- moves --------------------------------------------------------------------------------
@@ -655,6 +794,11 @@ void TADOTable::deleteRecord() {
 
 void TADOTable::refresh() {
   checkBrowseMode();
+  // A read that stopped early is started again from the first row, which is a refresh.
+  if (readInterrupted_) {
+    waitForRows();
+    return;
+  }
   waitForRows();
   // The fields are bound again by name: another client may have changed the table's columns.
   // A bound column gone or of another type fails as the open would, keeping the rows held.

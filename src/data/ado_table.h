@@ -105,6 +105,10 @@ class TADOTable : public TComponent {
   bool isReading() const;
   // True while an operation waits for the rest of the rows.
   bool isWaitingForRows() const { return waiting_; }
+  // True when the read stopped before its end, because the connection was lost or the user
+  // gave up waiting for a server that did not answer: the rows read so far stay shown, with the
+  // current row and any pending edit, and what needs every row reads the table again first.
+  bool isReadInterrupted() const { return readInterrupted_; }
   // The server's estimate of the rows when the read started; 0 when it gave none.
   qint64 estimatedRowCount() const;
   // Reads the rest of the rows now, calling the read-wait hook between slices. When the hook
@@ -200,9 +204,17 @@ class TADOTable : public TComponent {
   void closeCursor();
   // One slice of the running read from the event loop.
   void readInBackground();
-  // Reads one slice; returns true when the read is complete. A failed read closes the table
-  // and throws.
+  // Reads one slice; returns true when the read is complete. A connection lost under it marks
+  // the read interrupted and returns false; a wait for the server the user gave up does the
+  // same and throws EAbort; either way the rows read so far, the state and any pending edit
+  // stay. Any other failure closes the table and throws.
   bool readSlice(std::chrono::steady_clock::duration budget);
+  // Reads an interrupted table again over a new session (the login step runs), then reads on
+  // until the row that was current is found again, which becomes current again. Throws when
+  // the session cannot be opened: the table keeps what it had, still interrupted.
+  void restartRead();
+  // Starts an interrupted read again from the event loop, reporting what fails.
+  void restartReadInBackground();
   void afterSlice(int rowsBefore);
   // Waits, calling the read-wait hook between slices, until the rows of a read given up
   // earlier are off the connection; fails as a cancelled read when the hook cancels.
@@ -226,6 +238,8 @@ class TADOTable : public TComponent {
   mutable std::unordered_map<int, RowBuffer> cache_;  // cursor row -> converted values
   QTimer readTimer_;
   bool waiting_ = false;
+  bool inSlice_ = false;
+  bool readInterrupted_ = false;
 };
 
 }  // namespace userdesk::data

@@ -47,7 +47,9 @@ bool InputGate::eventFilter(QObject* watched, QEvent* event) {
     escapePressed_ = true;
   if (!isUserInput(event->type())) return false;
   const auto* widget = qobject_cast<QWidget*>(watched);
-  if (open_ && widget && widget->window() == open_ && event->type() != QEvent::Close) return false;
+  if (open_ && widget && (widget == open_ || open_->isAncestorOf(widget)) &&
+      event->type() != QEvent::Close)
+    return false;
   event->ignore();
   return true;
 }

@@ -9,7 +9,8 @@ namespace userdesk::ui {
 
 // While it exists, the user's input to the program's windows is held back, because an
 // operation that waits is still running; Esc is noted as the request to cancel. Input to the
-// `open` window (the wait's own, with its Cancel button) goes through.
+// `open` widget and its children (the wait's window or line, with its Cancel button) goes
+// through.
 class InputGate : public QObject {
  public:
   explicit InputGate(QWidget* open = nullptr);

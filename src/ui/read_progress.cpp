@@ -45,6 +45,17 @@ QString ReadProgress::progressText(qint64 rows, qint64 estimate, bool waiting) {
 }
 
 void ReadProgress::follow() {
+  if (table_ && table_->isActive() && table_->isReadInterrupted()) {
+    // The table shows fewer rows than it has: the line says so until they are read.
+    counting_ = false;
+    setText(stoppedText(table_->recordCount()));
+    if (!isVisible()) {
+      show();
+      raise();
+    }
+    place();
+    return;
+  }
   if (!table_ || !table_->isReading()) {
     counting_ = false;
     hide();
@@ -62,6 +73,11 @@ void ReadProgress::follow() {
     raise();
   }
   place();
+}
+
+QString ReadProgress::stoppedText(qint64 rows) {
+  return QStringLiteral("Reading rows stopped after ") + QString::number(rows) +
+         QStringLiteral("; the rest is read when needed, or by Refresh");
 }
 
 void ReadProgress::place() {

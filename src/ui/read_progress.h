@@ -14,7 +14,8 @@ namespace userdesk::ui {
 // A line over the bottom of a widget that tells how far a long read of a table's rows has
 // come: rows read and, when the server gave an estimate, the share of it. It shows only once
 // the read has run for half a second; a quick read never shows it. While an operation waits for
-// the rest of the rows, it tells that Esc cancels that operation (the read goes on).
+// the rest of the rows, it tells that Esc cancels that operation (the read goes on). A read
+// that stopped before its end says so for as long as the table shows only part of its rows.
 class ReadProgress : public QLabel {
  public:
   ReadProgress(data::TADOTable* table, QWidget* over);
@@ -24,6 +25,9 @@ class ReadProgress : public QLabel {
 
   // The text for a read that has `rows` rows and expects about `estimate` (0: unknown).
   static QString progressText(qint64 rows, qint64 estimate, bool waiting);
+  // The text while a read stopped before its end (the connection lost, or a wait for the
+  // server given up) leaves the table with `rows` rows shown.
+  static QString stoppedText(qint64 rows);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

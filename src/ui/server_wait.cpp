@@ -6,11 +6,13 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include <memory>
 
 #include "ui/input_gate.h"
+#include "ui/server_wait_line.h"
 #include "ui/window_frame.h"
 
 namespace userdesk::ui {
@@ -25,7 +27,10 @@ int serverWaitShowAfterMs = 500;
 struct Wait {
   bool running = false;
   QElapsedTimer clock;
+  // Where the wait shows once it lasts: the line of the main window while that shows, this
+  // window of its own before (the connect after the login dialog).
   std::unique_ptr<ServerWaitWindow> window;
+  QPointer<ServerWaitLine> line;
 };
 
 Wait& currentWait() {
@@ -67,27 +72,38 @@ bool waitForServerWithEvents(const QString& what) {
   if (what.isEmpty()) {
     wait.running = false;
     wait.window.reset();
+    if (wait.line) wait.line->end();
+    wait.line = nullptr;
     return true;
   }
   if (!wait.running) {
     wait.running = true;
     wait.clock.start();
   }
-  if (!wait.window && wait.clock.elapsed() >= serverWaitShowAfterMs) {
-    wait.window = std::make_unique<ServerWaitWindow>();
-    wait.window->setWhat(what);
-    wait.window->show();
-    wait.window->raise();
+  const bool shown = wait.window || wait.line;
+  if (!shown && wait.clock.elapsed() >= serverWaitShowAfterMs) {
+    wait.line = ServerWaitLine::ofShownWindow();
+    if (wait.line) {
+      wait.line->showWhat(what);
+    } else {
+      wait.window = std::make_unique<ServerWaitWindow>();
+      wait.window->setWhat(what);
+      wait.window->show();
+      wait.window->raise();
+    }
   } else if (wait.window) {
     wait.window->setWhat(what);
+  } else if (wait.line) {
+    wait.line->showWhat(what);
   }
   {
-    InputGate gate(wait.window.get());
+    InputGate gate(wait.window ? static_cast<QWidget*>(wait.window.get()) : wait.line.data());
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     // Esc counts only while the wait shows: before that, nothing told the user what it cancels.
     if (gate.escapePressed() && wait.window) wait.window->cancel();
+    if (gate.escapePressed() && wait.line) wait.line->cancel();
   }
-  return !(wait.window && wait.window->isCancelled());
+  return !(wait.window && wait.window->isCancelled()) && !(wait.line && wait.line->isCancelled());
 }
 
 void setServerWaitShowDelay(int milliseconds) {
@@ -96,6 +112,10 @@ void setServerWaitShowDelay(int milliseconds) {
 
 ServerWaitWindow* shownServerWait() {
   return currentWait().window.get();
+}
+
+ServerWaitLine* shownServerWaitLine() {
+  return currentWait().line.data();
 }
 
 }  // namespace userdesk::ui

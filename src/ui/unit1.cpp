@@ -15,6 +15,7 @@
 #include "ui/label.h"
 #include "ui/pane_keys.h"
 #include "ui/read_progress.h"
+#include "ui/server_wait_line.h"
 #include "ui/state_description.h"
 
 namespace userdesk::ui {
@@ -46,6 +47,8 @@ TForm1::TForm1(QWidget* parent) : TForm(parent) {
   // Not part of the window's definition: a line across the bottom of the window, shown only while
   // a long read runs (the grid is too narrow for it).
   if (ADOTable1) new ReadProgress(ADOTable1, this);
+  // The waits on the server show on a line in the same place once the window shows.
+  new ServerWaitLine(this);
   // Not part of it either: for the keyboard alone and for screen readers, F6 leaves the grid and
   // comes back to it, and the detail controls carry the dataset state as their description.
   if (DBGrid1 && clientArea()) installPaneKeys(this, clientArea(), DBGrid1);

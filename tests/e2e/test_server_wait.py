@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
 """A server that stops answering during a post, as a user meets it: the post waits with the
-window live, a small window says what it waits for, and Esc cancels it with the name still
-being edited. Once the server answers again, Post logs in again and stores the name once."""
+window live, the line over the window's bottom says what it waits for (no window of its own
+opens over the main window), and Esc cancels it with the name still being edited. Once the
+server answers again, Post logs in again and stores the name once."""
 import os
 import re
 import signal
@@ -73,11 +74,13 @@ def main():
                 os.kill(pid, signal.SIGSTOP)
                 stopped = True
                 click(x, window, POST_BUTTON)
-                # The window stays live: the wait says what it waits for, and Esc cancels it.
-                waiting = x.find_window(WAIT_TITLE, timeout=10)
-                x.focus(waiting)
+                # The window stays live: the wait shows on its line after half a second, and
+                # Esc, which counts only while the wait shows, cancels it.
+                time.sleep(2)
+                if any(title == WAIT_TITLE for _, title in x.windows()):
+                    fail("the wait opened a window of its own over the main window")
+                x.focus(window)
                 x.key("Escape")
-                x.wait_window_gone(WAIT_TITLE)
                 dismiss_error_box(x)
                 os.kill(pid, signal.SIGCONT)
                 stopped = False

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -241,6 +242,53 @@ class TestLargeTableRead : public QObject {
     while (table().isReading()) QCoreApplication::processEvents();
     QCOMPARE(table().recordCount(), kRows);
     QVERIFY2(window_->errors.isEmpty(), qPrintable(window_->errors.join(u'\n')));
+  }
+
+  // The session killed while the rows arrive, with a row typed in the grid: the typed row stays
+  // shown and pending, the navigator stays usable, and the line says that the read stopped
+  // while the login is given up. The next post reads the table again and stores the row once.
+  void lostConnectionKeepsTheTypedRowShown() {
+    QTest::keyClick(&grid(), Qt::Key_Down);
+    QTest::keyClicks(&grid(), "kept");
+    QCOMPARE(table().state(), DataSetState::Edit);
+    auto* editor = grid().findChild<QLineEdit*>();
+    QVERIFY(editor && editor->isVisible());
+    const QString typed = editor->text();
+    QVERIFY2(typed.contains(QStringLiteral("kept")), qPrintable(typed));
+    const std::string typedAnywhere =
+        "SELECT COUNT(*) FROM users WHERE number LIKE '%kept%' OR "
+        "name LIKE '%kept%' OR password LIKE '%kept%'";
+    data::setLoginPrompt(
+        [](const QString&, const QString&) -> std::optional<data::LoginCredentials> {
+          return std::nullopt;
+        });
+    QVERIFY(test::SqlClient("").killSessionsIn(database_->name(), {database_->sql().threadId()}) >=
+            1);
+    for (int turn = 0; turn < 100000 && !table().isReadInterrupted(); ++turn)
+      QCoreApplication::processEvents();
+    QTRY_COMPARE(window_->errors.size(), 1);
+    QVERIFY(table().isActive());
+    QVERIFY(table().isReadInterrupted());
+    QCOMPARE(table().state(), DataSetState::Edit);
+    QCOMPARE(table().recNo(), 2);
+    QVERIFY(editor->isVisible());
+    QCOMPARE(editor->text(), typed);
+    QVERIFY(progress()->isVisible());
+    QCOMPARE(progress()->text(), ReadProgress::stoppedText(table().recordCount()));
+    QCOMPARE(database_->sql().scalar(typedAnywhere), test::SqlValue("0"));
+
+    // Logged in again, the table is read again first; the row is stored once, where it was.
+    data::setLoginPrompt([](const QString&, const QString&) {
+      return std::optional<data::LoginCredentials>(data::LoginCredentials{"root", {}});
+    });
+    table().post();
+    QVERIFY(!table().isReadInterrupted());
+    QVERIFY(!progress()->isVisible());
+    QCOMPARE(table().recordCount(), kRows);
+    QCOMPARE(database_->sql().scalar(typedAnywhere), test::SqlValue("1"));
+    QCOMPARE(database_->sql().scalar(typedAnywhere + " AND id = 2"), test::SqlValue("1"));
+    database_->sql().exec("UPDATE users SET number = 'A2', name = 'N2' WHERE id = 2");
+    window_->errors.clear();
   }
 
   // A table closed during its read leaves the rows still on their way to be skipped from the

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -7,6 +8,7 @@
 
 #include "reporting_application.h"
 #include "ui/server_wait.h"
+#include "ui/server_wait_line.h"
 
 namespace userdesk::ui {
 
@@ -74,6 +76,61 @@ class TestServerWait : public QObject {
     QVERIFY(!waitForServerWithEvents(kWhat));
     QVERIFY(waitForServerWithEvents(QString()));
     QVERIFY(!shownServerWait());
+  }
+
+  // Once the main window shows, a lasting wait shows on its line over the window's bottom
+  // instead, with the same text and Cancel button, and no window of its own; the rest of the
+  // main window gets no input meanwhile. Esc or the button cancels; the end of the wait hides
+  // the line, and the next wait starts uncancelled.
+  void lastingWaitShowsOnTheMainWindowsLine_data() { lastingWaitShowsAndIsCancelled_data(); }
+
+  void lastingWaitShowsOnTheMainWindowsLine() {
+    QFETCH(bool, byButton);
+    QWidget main;
+    main.resize(400, 300);
+    auto* edit = new QLineEdit(&main);
+    auto* line = new ServerWaitLine(&main);
+    QVERIFY(!line->isVisible());
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    setServerWaitShowDelay(0);
+    QVERIFY(waitForServerWithEvents(kWhat));
+    QVERIFY(!shownServerWait());
+    QCOMPARE(shownServerWaitLine(), line);
+    QVERIFY(line->isVisible());
+    QCOMPARE(line->geometry().bottom(), main.height() - 1);
+    QCOMPARE(line->width(), main.width());
+    auto* text = line->findChild<QLabel*>(QStringLiteral("ServerWaitText"));
+    QCOMPARE(text->text(), kWhat);
+    auto* cancel = line->findChild<QPushButton*>(QStringLiteral("ServerWaitCancel"));
+    QVERIFY(cancel->isVisible());
+    const struct {
+      QObject* control;
+      QAccessible::Role role;
+      QString name;
+    } accessible[] = {{line, QAccessible::Grouping, kServerWaitTitle},
+                      {text, QAccessible::StaticText, kWhat},
+                      {cancel, QAccessible::Button, QStringLiteral("Cancel")}};
+    for (const auto& a : accessible) {
+      QAccessibleInterface* face = QAccessible::queryAccessibleInterface(a.control);
+      QVERIFY(face);
+      QCOMPARE(face->text(QAccessible::Name), a.name);
+      QCOMPARE(face->role(), a.role);
+    }
+
+    postKey(edit, Qt::Key_A, QStringLiteral("a"));
+    QVERIFY(waitForServerWithEvents(kWhat));
+    QCOMPARE(edit->text(), QString());
+    if (byButton)
+      QTimer::singleShot(0, cancel, [cancel] { QTest::mouseClick(cancel, Qt::LeftButton); });
+    else
+      postKey(edit, Qt::Key_Escape);
+    QVERIFY(!waitForServerWithEvents(kWhat));
+    QVERIFY(waitForServerWithEvents(QString()));
+    QVERIFY(!line->isVisible());
+    QVERIFY(!shownServerWaitLine());
+    QVERIFY(waitForServerWithEvents(kWhat));
+    QVERIFY(waitForServerWithEvents(QString()));
   }
 };
 

@@ -44,6 +44,8 @@ struct ClientApi {
   decltype(&mysql_next_result_cont) nextResultCont;
   decltype(&mysql_affected_rows) affectedRows;
   decltype(&mysql_fetch_row) fetchRow;
+  decltype(&mysql_fetch_row_start) fetchRowStart;
+  decltype(&mysql_fetch_row_cont) fetchRowCont;
   decltype(&mysql_fetch_lengths) fetchLengths;
   decltype(&mysql_num_fields) numFields;
   decltype(&mysql_fetch_fields) fetchFields;

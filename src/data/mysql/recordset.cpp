@@ -84,10 +84,10 @@ struct Recordset::Reader {
   Reader& operator=(const Reader&) = delete;
   ~Reader() {
     Session* session = connection->currentSession();
-    if (session && session->id() == sessionId) {
+    if (session && session->id() == sessionId && !session->isLost()) {
       session->leaveUnread(std::move(result));
     } else {
-      // The session closed under the read: its rows went with the socket.
+      // The session closed or was lost under the read: its rows went with the socket.
       result.dropUnread();
     }
   }
@@ -186,15 +186,19 @@ bool Recordset::fetchSome(std::chrono::steady_clock::duration budget) {
   const Result& result = reader_->result;
   for (;;) {
     for (int i = 0; i < 512; ++i) {
-      MYSQL_ROW row = result.fetchRow();
+      MYSQL_ROW row = nullptr;
+      try {
+        row = result.fetchRow(kReadingWait);
+      } catch (const Error&) {
+        reader_.reset();  // the wait was given up: the read ends with the rows it has
+        throw;
+      }
       if (!row) {
         const bool failed = result.failed();
         Error error = failed ? result.error() : Error(ErrorKind::Usage, "");
         reader_.reset();
-        if (failed) {
-          relocating_ = false;
-          throw error;
-        }
+        // A failed read keeps the row to find again, for a read started again after it.
+        if (failed) throw error;
         readingDone();
         return true;
       }
@@ -202,6 +206,7 @@ bool Recordset::fetchSome(std::chrono::steady_clock::duration budget) {
       if (bookmarkIndexValid_)
         bookmarkIndex_.push_back(static_cast<std::uint32_t>(rows_.size() - 1));
       bookmarks_.push_back(nextBookmark_++);
+      if (relocating_) relocateIfFound(rows_.size() - 1);
     }
     if (std::chrono::steady_clock::now() >= deadline) return false;
   }
@@ -222,6 +227,21 @@ void Recordset::readUpTo(std::size_t index) {
   while (reader_ && index >= rows_.size()) fetchSome(std::chrono::milliseconds(20));
 }
 
+// The row that was current, found as soon as it arrives, so that it can be current again
+// before the whole table is read.
+void Recordset::relocateIfFound(std::size_t index) {
+  if (!relocateValues_ || relocateColumns_.empty()) return;
+  for (std::size_t k = 0; k < relocateColumns_.size(); ++k) {
+    const Value stored = store_->value(rows_[index], relocateColumns_[k]);
+    const std::optional<std::string>& wanted = (*relocateValues_)[k];
+    if (stored.has_value() != wanted.has_value() || (stored && *stored != *wanted)) return;
+  }
+  position_ = static_cast<std::int64_t>(index);
+  relocating_ = false;
+  foundAgain_ = true;
+  relocateValues_.reset();
+}
+
 void Recordset::readingDone() {
   if (!relocating_) return;
   relocating_ = false;
@@ -231,6 +251,7 @@ void Recordset::readingDone() {
   } else if (auto found = relocateColumns_.empty() ? std::nullopt
                                                    : findRow(relocateColumns_, *relocateValues_)) {
     position_ = static_cast<std::int64_t>(*found);
+    foundAgain_ = true;
   } else {
     position_ =
         std::clamp<std::int64_t>(relocateFallback_, 0, std::max<std::int64_t>(count - 1, 0));
@@ -834,12 +855,18 @@ void Recordset::startRequery(const std::function<void(const std::vector<Column>&
   checkNoPendingChange();
   finishReading();
   // Remember the current row by its key (or all its values), by column name, to find it again.
-  std::vector<std::size_t> identity = keyColumns();
-  if (identity.empty())
+  // A read that failed before it found the row it looked for looks for that row again.
+  const bool lookingAlready = relocating_;
+  std::vector<std::size_t> identity = lookingAlready ? relocateColumns_ : keyColumns();
+  if (identity.empty() && !lookingAlready)
     for (std::size_t i = 0; i < columns_.size(); ++i) identity.push_back(i);
   std::vector<std::string> identityNames;
   std::optional<std::vector<std::optional<std::string>>> current;
-  if (!isBof() && !isEof()) {
+  const std::int64_t fallback = lookingAlready ? relocateFallback_ : position_;
+  if (lookingAlready) {
+    for (std::size_t column : identity) identityNames.push_back(columns_[column].name);
+    current = relocateValues_;
+  } else if (!isBof() && !isEof()) {
     current.emplace();
     for (std::size_t column : identity) {
       identityNames.push_back(columns_[column].name);
@@ -874,8 +901,9 @@ void Recordset::startRequery(const std::function<void(const std::vector<Column>&
       relocateColumns_.push_back(static_cast<std::size_t>(column));
   if (relocateColumns_.size() != identityNames.size()) relocateColumns_.clear();
   relocateValues_ = std::move(current);
-  relocateFallback_ = position_;
+  relocateFallback_ = fallback;
   relocating_ = true;
+  foundAgain_ = false;
 }
 
 }  // namespace userdesk::mysql

@@ -62,6 +62,16 @@ class Recordset {
   void cancelReading() noexcept;
   // The server's estimate of the table's rows when the read started; 0 when it has none.
   std::size_t estimatedRowCount() const { return estimatedRows_; }
+  // After startRequery: true until the row that was current is found again among the rows
+  // read (it is then current again) or the read is complete; foundRowAgain() tells which.
+  // A read that fails before keeps looking for the same row when it is started again.
+  bool isLookingForRow() const { return relocating_; }
+  bool foundRowAgain() const { return foundAgain_; }
+  // Gives the search up: the current row stays where it is.
+  void stopLookingForRow() noexcept {
+    relocating_ = false;
+    relocateValues_.reset();
+  }
 
   Recordset(Recordset&&) noexcept;
   Recordset& operator=(Recordset&&) noexcept;
@@ -152,6 +162,7 @@ class Recordset {
   std::vector<std::string> readOnlyColumnNames();
   static void markReadOnly(std::vector<Column>& columns, const std::vector<std::string>& names);
   void readingDone();
+  void relocateIfFound(std::size_t index);
   std::optional<std::size_t> rowOfBookmark(Bookmark bookmark) const;
   // Reads on until row `index` is present or every row is read.
   void readUpTo(std::size_t index);
@@ -212,6 +223,7 @@ class Recordset {
   std::optional<std::vector<std::optional<std::string>>> relocateValues_;
   std::int64_t relocateFallback_ = -1;
   bool relocating_ = false;
+  bool foundAgain_ = false;
   std::vector<Bookmark> deletedElsewhere_;
   std::vector<bool> concealed_;
 };

@@ -39,6 +39,10 @@ void Result::dropUnread() noexcept {
   clientApi().freeResult(std::exchange(result_, nullptr));
 }
 
+MYSQL_ROW Result::fetchRow(const std::string& what) const {
+  return session_->fetchRow(result_, what);
+}
+
 bool Result::failed() const noexcept {
   return session_->failed();
 }

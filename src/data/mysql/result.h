@@ -3,6 +3,7 @@
 
 // Internal to the data-access layer: the owner of one result set.
 
+#include <string>
 #include <vector>
 
 #include "data/mysql/client_api.h"
@@ -32,6 +33,8 @@ class Result {
   std::vector<Column> columns() const;
   // The next row, or null once the rows end or the read fails (failed() tells which).
   MYSQL_ROW fetchRow() const noexcept { return clientApi().fetchRow(result_); }
+  // The same for an unbuffered set, waiting for rows on their way as Session::fetchRow does.
+  MYSQL_ROW fetchRow(const std::string& what) const;
   // The byte lengths of the values of the row fetchRow() returned last.
   const unsigned long* lengths() const noexcept { return clientApi().fetchLengths(result_); }
   // After fetchRow() returned null: whether the read failed rather than ended.
@@ -45,6 +48,7 @@ class Result {
   void dropUnread() noexcept;
 
  private:
+  friend class Session;  // skips the rows of a set left unread in steps of its own
   MYSQL_RES* result_ = nullptr;
   Session* session_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -67,16 +68,18 @@ std::uint64_t sessionsMade = 0;
 // How long one step of a wait on the socket may hold the caller up.
 constexpr int kWaitStepMs = 20;
 
-// Waits one step for what `status` asks of the socket; returns the MYSQL_WAIT_* flags that are
-// ready (MYSQL_WAIT_TIMEOUT once `timeoutAt` has passed), 0 when nothing is ready yet.
-int waitOnSocket(int socket, int status, std::chrono::steady_clock::time_point timeoutAt) {
+// Waits one step (stepMs at most) for what `status` asks of the socket; returns the MYSQL_WAIT_*
+// flags that are ready (MYSQL_WAIT_TIMEOUT once `timeoutAt` has passed), 0 when nothing is ready
+// yet.
+int waitOnSocket(int socket, int status, std::chrono::steady_clock::time_point timeoutAt,
+                 int stepMs = kWaitStepMs) {
   if ((status & MYSQL_WAIT_TIMEOUT) && std::chrono::steady_clock::now() >= timeoutAt)
     return MYSQL_WAIT_TIMEOUT;
   pollfd watched{socket, 0, 0};
   if (status & MYSQL_WAIT_READ) watched.events |= POLLIN;
   if (status & MYSQL_WAIT_WRITE) watched.events |= POLLOUT;
   if (status & MYSQL_WAIT_EXCEPT) watched.events |= POLLPRI;
-  if (::poll(&watched, 1, kWaitStepMs) <= 0) return 0;
+  if (::poll(&watched, 1, stepMs) <= 0) return 0;
   int ready = 0;
   // A closed or failed socket is ready for whatever was asked: the next step reports it.
   if (watched.revents & (POLLIN | POLLHUP | POLLERR)) ready |= MYSQL_WAIT_READ;
@@ -125,6 +128,7 @@ bool Session::returnsInsertedRows() const {
 void Session::leaveUnread(Result result) {
   if (result.atEnd()) return;
   unread_ = std::move(result);
+  skipStatus_ = 0;
 }
 
 bool Session::skipUnread(std::chrono::steady_clock::duration budget) {
@@ -132,7 +136,9 @@ bool Session::skipUnread(std::chrono::steady_clock::duration budget) {
   const auto deadline = std::chrono::steady_clock::now() + budget;
   for (;;) {
     for (int i = 0; i < 512; ++i) {
-      if (!unread_.fetchRow()) {
+      MYSQL_ROW row = nullptr;
+      if (!nextUnreadRow(row, deadline)) return false;
+      if (!row) {
         if (failed()) (void)lastError();  // marks the session lost when it is
         unread_ = Result();
         return true;
@@ -140,6 +146,37 @@ bool Session::skipUnread(std::chrono::steady_clock::duration budget) {
     }
     if (std::chrono::steady_clock::now() >= deadline) return false;
   }
+}
+
+bool Session::nextUnreadRow(MYSQL_ROW& row, std::chrono::steady_clock::time_point deadline) {
+  if (!waitHook_) {
+    row = unread_.fetchRow();
+    return true;
+  }
+  // A row still on its way is waited for in short steps until the deadline at most; the fetch
+  // stays under way for the next call, so a server that stopped answering holds no caller up.
+  if (skipStatus_ == 0) {
+    skipStatus_ = clientApi().fetchRowStart(&skipRow_, unread_.result_);
+    skipTimeoutAt_ = std::chrono::steady_clock::time_point::max();
+  }
+  while (skipStatus_ != 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if ((skipStatus_ & MYSQL_WAIT_TIMEOUT) &&
+        skipTimeoutAt_ == std::chrono::steady_clock::time_point::max())
+      skipTimeoutAt_ = now + std::chrono::milliseconds(clientApi().timeoutValueMs(mysql_));
+    // Past the deadline the socket is only looked at, so that every call takes what arrived.
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+    const int step = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, kWaitStepMs));
+    const int ready = waitOnSocket(clientApi().socket(mysql_), skipStatus_, skipTimeoutAt_, step);
+    if (ready == 0) {
+      if (step == 0) return false;
+      continue;
+    }
+    skipStatus_ = clientApi().fetchRowCont(&skipRow_, unread_.result_, ready);
+    skipTimeoutAt_ = std::chrono::steady_clock::time_point::max();
+  }
+  row = skipRow_;
+  return true;
 }
 
 void Session::setOption(mysql_option option, const void* value, const char* what) {
@@ -325,6 +362,18 @@ Result Session::query(std::string_view sql, Transfer transfer, const std::string
   }
   if (!result && failed()) throw lastError();
   return Result(result, *this);
+}
+
+MYSQL_ROW Session::fetchRow(MYSQL_RES* result, const std::string& what) {
+  if (what.empty() || !waitHook_) return clientApi().fetchRow(result);
+  MYSQL_ROW row = nullptr;
+  // Rows already in the network buffer come back at once; only a row still on its way waits.
+  const int status = clientApi().fetchRowStart(&row, result);
+  if (status == 0) return row;
+  if (!waitForServer(status, what,
+                     [&](int ready) { return clientApi().fetchRowCont(&row, result, ready); }))
+    throw Error(ErrorKind::Cancelled, "Waiting for the rest of the rows was cancelled");
+  return row;
 }
 
 std::vector<Result> Session::queryAll(std::string_view sql, const std::string& what) {

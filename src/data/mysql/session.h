@@ -92,6 +92,12 @@ class Session {
   // none after it. Waits as query() does.
   std::vector<Result> queryAll(std::string_view sql, const std::string& what = {});
 
+  // The next row of an unbuffered result of this session, or null once the rows end or the read
+  // fails. With `what`, on a session connected through a wait hook, a wait for rows still on
+  // their way runs through that hook and can be cancelled (Error Cancelled; the session is lost
+  // then).
+  MYSQL_ROW fetchRow(MYSQL_RES* result, const std::string& what);
+
   // Takes an unbuffered result whose remaining rows nobody will read. They still have to come
   // off the wire before the session can run anything else: skipUnread() does that a slice at a
   // time, and the connection skips whatever is left before it hands the session out again.
@@ -122,10 +128,16 @@ class Session {
   WaitHook waitHook_;
   Error makeError(unsigned code, const char* text);
   std::vector<MYSQL_STMT*> retired_;
+  // The next unread row to skip, or null at their end; false when none arrived by `deadline`.
+  bool nextUnreadRow(MYSQL_ROW& row, std::chrono::steady_clock::time_point deadline);
 
   MYSQL* mysql_;
   std::uint64_t id_;
   Result unread_;
+  // A fetch of an unread row under way (the library's non-blocking call), and its time limit.
+  int skipStatus_ = 0;
+  MYSQL_ROW skipRow_ = nullptr;
+  std::chrono::steady_clock::time_point skipTimeoutAt_;
   bool lost_ = false;
   bool clusterNode_ = false;
   bool limitsStatementTime_ = false;

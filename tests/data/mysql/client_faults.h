@@ -68,6 +68,13 @@ class ClientFault {
           fail(result->handle);
           return nullptr;
         };
+        // A session that waits without holding the caller up fetches through these.
+        api.fetchRowStart = [](MYSQL_ROW* row, MYSQL_RES* result) {
+          if (!due()) return kLibmariadb.fetchRowStart(row, result);
+          fail(result->handle);
+          *row = nullptr;
+          return 0;
+        };
         break;
     }
   }
