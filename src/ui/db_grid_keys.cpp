@@ -11,21 +11,12 @@
 #include "ui/confirm_delete.h"
 #include "ui/db_grid.h"
 #include "ui/db_grid_link.h"
+#include "ui/edit_input.h"
 #include "ui/grid_cell_editor.h"
 
 namespace userdesk::ui {
 
 using namespace data;
-
-namespace {
-
-// The modifiers that change what a key means; the keypad flag does not.
-Qt::KeyboardModifiers meaningfulModifiers(const QKeyEvent* event) {
-  return event->modifiers() &
-         (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-}
-
-}  // namespace
 
 void TDBGrid::handleKey(QKeyEvent* event) {
   TADOTable* table = openTable();

@@ -8,6 +8,11 @@
 
 namespace userdesk::ui {
 
+Qt::KeyboardModifiers meaningfulModifiers(const QKeyEvent* event) {
+  return event->modifiers() &
+         (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
 bool changesText(const QKeyEvent* event) {
   static const QKeySequence::StandardKey editing[] = {QKeySequence::Undo,
                                                       QKeySequence::Redo,

@@ -8,6 +8,9 @@ class QKeyEvent;
 
 namespace userdesk::ui {
 
+// The modifiers that change what a key means; the keypad flag does not.
+Qt::KeyboardModifiers meaningfulModifiers(const QKeyEvent* event);
+
 // Whether a key changes a writable line edit's text: a character to insert, or an editing key
 // or command (Backspace, Delete, cut, paste, undo, redo and the word and line deletions).
 bool changesText(const QKeyEvent* event);

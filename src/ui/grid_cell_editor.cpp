@@ -11,15 +11,6 @@
 
 namespace userdesk::ui {
 
-namespace {
-
-Qt::KeyboardModifiers meaningfulModifiers(const QKeyEvent* event) {
-  return event->modifiers() &
-         (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-}
-
-}  // namespace
-
 bool isPrintableKey(const QKeyEvent* event) {
   if (meaningfulModifiers(event) & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
     return false;
