@@ -6,7 +6,7 @@
 #include <QtTest>
 
 #include "reporting_application.h"
-#include "ui/server_wait.h"
+#include "ui/wait/server_wait.h"
 
 namespace userdesk::ui {
 
