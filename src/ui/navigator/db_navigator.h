@@ -6,7 +6,6 @@
 
 #include <memory>
 
-#include "ui/navigator/navigator_glyphs.h"
 #include "ui/window/loadable.h"
 
 namespace userdesk::data {
@@ -17,6 +16,21 @@ class DataLink;
 namespace userdesk::ui {
 
 class NavButton;
+
+// The buttons of a record navigator, left to right.
+enum class NavigateButton {
+  nbFirst,
+  nbPrior,
+  nbNext,
+  nbLast,
+  nbInsert,
+  nbDelete,
+  nbEdit,
+  nbPost,
+  nbCancel,
+  nbRefresh
+};
+inline constexpr int kNavigateButtonCount = 10;
 
 // A strip of ten buttons that move through the rows of a data source's table and start,
 // store or abandon changes. The buttons share its width equally and take its full height; each

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/navigator/navigator_glyphs.h"
+
 namespace userdesk::ui {
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QKeySequence>
 #include <QTimer>
 
-#include "ui/navigator/navigator_glyphs.h"
+#include "ui/navigator/db_navigator.h"
 
 namespace userdesk::ui {
 

@@ -3,22 +3,9 @@
 
 #include <QPixmap>
 
-namespace userdesk::ui {
+#include "ui/navigator/db_navigator.h"
 
-// The buttons of a record navigator, left to right.
-enum class NavigateButton {
-  nbFirst,
-  nbPrior,
-  nbNext,
-  nbLast,
-  nbInsert,
-  nbDelete,
-  nbEdit,
-  nbPost,
-  nbCancel,
-  nbRefresh
-};
-inline constexpr int kNavigateButtonCount = 10;
+namespace userdesk::ui {
 
 // The picture of a navigator button: its normal form, or the greyed form of a disabled button.
 enum class GlyphForm { Normal, Greyed };
