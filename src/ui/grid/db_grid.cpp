@@ -149,6 +149,7 @@ void TDBGrid::loaded() {
 
 // The table keeps as many rows for the grid as it shows.
 void TDBGrid::layoutChanged() {
+  forgetCellTexts();
   if (link_->bufferCount() != visibleRowCount()) link_->setBufferCount(visibleRowCount());
   updateScrollBars();
   placeEditor();

@@ -3,11 +3,13 @@
 
 #include <QAbstractScrollArea>
 #include <QFont>
+#include <QHash>
 #include <QList>
 #include <QVariantList>
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "data/text_codec.h"
 #include "ui/window/loadable.h"
@@ -180,6 +182,10 @@ class TDBGrid : public QAbstractScrollArea, public Loadable {
   void paintIndicator(QPainter& painter, const QRect& cell, bool current);
   void paintCellText(QPainter& painter, const QRect& cell, const QFont& font, const QString& text,
                      Qt::Alignment alignment);
+  // The text a cell of a row of the table's window shows, converted once and kept until the rows
+  // or the layout change: a paint (the caret's focus, a window passing over) converts nothing.
+  const QString& cellText(int row, const data::TField& field);
+  void forgetCellTexts() { cellTexts_.clear(); }
 
   std::unique_ptr<Link> link_;
   std::unique_ptr<CellValue> cell_;
@@ -197,6 +203,8 @@ class TDBGrid : public QAbstractScrollArea, public Loadable {
   QFont titleFont_;
   QList<GridColumn> columns_;
   int currentColumn_ = 0;
+  // The display texts of the rows in view, by row of the table's window and field.
+  QHash<std::pair<int, const data::TField*>, QString> cellTexts_;
 
   TitleDrag titleDrag_ = TitleDrag::None;
   int dragColumn_ = -1;

@@ -9,6 +9,7 @@
 namespace userdesk::ui {
 
 // Keeps the grid in step with the table: redraws on every change and follows the current row.
+// Every change also drops the display texts the grid keeps (followTable through its layout).
 class TDBGrid::Link : public data::DataLink {
  public:
   explicit Link(TDBGrid& grid) : grid_(grid) {}
@@ -19,6 +20,7 @@ class TDBGrid::Link : public data::DataLink {
     grid_accessibility::rowsReset(grid_);
   }
   void editingChanged() override {
+    grid_.forgetCellTexts();
     grid_.viewport()->update();
     grid_accessibility::currentCellChanged(grid_);
   }
@@ -31,11 +33,13 @@ class TDBGrid::Link : public data::DataLink {
     grid_accessibility::currentCellChanged(grid_);
   }
   void recordChanged(data::TField*) override {
+    grid_.forgetCellTexts();
     grid_.viewport()->update();
     grid_accessibility::currentCellChanged(grid_);
   }
   // Rows of a running read arrived: the bar's range grows, and lines still empty fill.
   void rowsAdded() override {
+    grid_.forgetCellTexts();
     grid_.updateScrollBars();
     grid_.viewport()->update();
     grid_accessibility::rowsAdded(grid_);

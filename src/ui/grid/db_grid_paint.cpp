@@ -66,6 +66,14 @@ void TDBGrid::paintCellText(QPainter& painter, const QRect& cell, const QFont& f
   painter.restore();
 }
 
+const QString& TDBGrid::cellText(int row, const TField& field) {
+  const std::pair<int, const TField*> key(row, &field);
+  auto found = cellTexts_.constFind(key);
+  if (found == cellTexts_.cend())
+    found = cellTexts_.insert(key, toQString(field.displayTextAt(row)));
+  return *found;
+}
+
 // Raised title cells, the corner cell over the indicator column first.
 void TDBGrid::paintTitles(QPainter& painter) {
   const int height = titleHeight();
@@ -113,8 +121,8 @@ void TDBGrid::paintRows(QPainter& painter) {
       if (hasRow) {
         if (const TField* field = columnField(i)) {
           painter.setPen(palette.color(highlighted ? QPalette::HighlightedText : QPalette::Text));
-          const QString text = toQString(field->displayTextAt(link_->firstRow() + line));
-          paintCellText(painter, cell, font(), text, field->alignment());
+          paintCellText(painter, cell, font(), cellText(link_->firstRow() + line, *field),
+                        field->alignment());
         }
       }
       if (highlighted) drawDottedRect(painter, cell, palette.color(QPalette::HighlightedText));
