@@ -28,7 +28,7 @@
 #include "data/field.h"
 #include "data/mysql/connection_string.h"
 #include "support/users_schema.h"
-#include "ui/db_grid.h"
+#include "ui/grid/db_grid.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include "data/ado_table.h"
 #include "data/exceptions.h"
 #include "data/hooks.h"
-#include "ui/db_grid.h"
-#include "ui/unit1.h"
+#include "ui/grid/db_grid.h"
+#include "ui/window/unit1.h"
 
 namespace {
 

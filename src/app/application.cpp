@@ -7,9 +7,9 @@
 #include "data/data_access.h"
 #include "data/exceptions.h"
 #include "data/hooks.h"
-#include "ui/login_dialog.h"
-#include "ui/read_progress.h"
-#include "ui/server_wait.h"
+#include "ui/dialogs/login_dialog.h"
+#include "ui/wait/read_progress.h"
+#include "ui/wait/server_wait.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>

@@ -2,7 +2,7 @@
 #include "app/application.h"
 #include "app/freed_memory.h"
 #include "app/platform.h"
-#include "ui/unit1.h"
+#include "ui/window/unit1.h"
 
 #include <exception>
 

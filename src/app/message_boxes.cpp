@@ -2,7 +2,7 @@
 #include "app/message_boxes.h"
 
 #include "app/error_texts.h"
-#include "ui/window_frame.h"
+#include "ui/window/window_frame.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "data/exceptions.h"
-#include "ui/window_definition.h"
+#include "ui/window/window_definition.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QString text =

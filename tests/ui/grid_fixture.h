@@ -12,8 +12,8 @@
 #include "main_window_fixture.h"
 #include "support/sql_client.h"
 #include "support/users_schema.h"
-#include "ui/db_grid.h"
-#include "ui/unit1.h"
+#include "ui/grid/db_grid.h"
+#include "ui/window/unit1.h"
 
 namespace userdesk::test {
 

@@ -11,7 +11,7 @@
 #include "data/exceptions.h"
 #include "data/hooks.h"
 #include "support/locale_guard.h"
-#include "ui/unit1.h"
+#include "ui/window/unit1.h"
 
 namespace userdesk::test {
 

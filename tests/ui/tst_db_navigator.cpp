@@ -8,9 +8,9 @@
 #include "main_window_fixture.h"
 #include "support/sql_client.h"
 #include "support/users_schema.h"
-#include "ui/db_edit.h"
-#include "ui/db_navigator.h"
-#include "ui/nav_button.h"
+#include "ui/controls/db_edit.h"
+#include "ui/navigator/db_navigator.h"
+#include "ui/navigator/nav_button.h"
 
 namespace userdesk::ui {
 

@@ -12,13 +12,13 @@
 #include "reporting_application.h"
 #include "support/sql_client.h"
 #include "support/users_schema.h"
-#include "ui/db_check_box.h"
-#include "ui/db_edit.h"
-#include "ui/db_grid.h"
-#include "ui/db_navigator.h"
-#include "ui/db_radio_group.h"
-#include "ui/group_button.h"
-#include "ui/nav_button.h"
+#include "ui/controls/db_check_box.h"
+#include "ui/controls/db_edit.h"
+#include "ui/controls/db_radio_group.h"
+#include "ui/controls/group_button.h"
+#include "ui/grid/db_grid.h"
+#include "ui/navigator/db_navigator.h"
+#include "ui/navigator/nav_button.h"
 
 namespace userdesk::ui {
 

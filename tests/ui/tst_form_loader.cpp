@@ -8,11 +8,11 @@
 #include "data/component.h"
 #include "data/exceptions.h"
 #include "support/error_of.h"
-#include "ui/component_registry.h"
-#include "ui/form.h"
-#include "ui/form_loader.h"
-#include "ui/loadable.h"
-#include "ui/window_definition.h"
+#include "ui/window/component_registry.h"
+#include "ui/window/form.h"
+#include "ui/window/form_loader.h"
+#include "ui/window/loadable.h"
+#include "ui/window/window_definition.h"
 
 namespace userdesk::ui {
 

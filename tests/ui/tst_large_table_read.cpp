@@ -17,10 +17,10 @@
 #include "main_window_fixture.h"
 #include "reporting_application.h"
 #include "support/sql_client.h"
-#include "ui/db_edit.h"
-#include "ui/db_grid.h"
-#include "ui/read_progress.h"
-#include "ui/unit1.h"
+#include "ui/controls/db_edit.h"
+#include "ui/grid/db_grid.h"
+#include "ui/wait/read_progress.h"
+#include "ui/window/unit1.h"
 
 namespace userdesk::ui {
 

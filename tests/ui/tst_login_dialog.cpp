@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ui/login_dialog.h"
+#include "ui/dialogs/login_dialog.h"
 
 #include <QGuiApplication>
 #include <QLabel>

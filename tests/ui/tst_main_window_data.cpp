@@ -8,10 +8,10 @@
 #include "main_window_fixture.h"
 #include "support/sql_client.h"
 #include "support/users_schema.h"
-#include "ui/db_check_box.h"
-#include "ui/db_edit.h"
-#include "ui/db_grid.h"
-#include "ui/db_radio_group.h"
+#include "ui/controls/db_check_box.h"
+#include "ui/controls/db_edit.h"
+#include "ui/controls/db_radio_group.h"
+#include "ui/grid/db_grid.h"
 
 namespace userdesk::ui {
 

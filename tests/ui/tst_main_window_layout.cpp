@@ -5,16 +5,16 @@
 #include <QtTest>
 
 #include "main_window_fixture.h"
-#include "ui/db_check_box.h"
-#include "ui/db_edit.h"
-#include "ui/db_grid.h"
-#include "ui/db_navigator.h"
-#include "ui/db_radio_group.h"
-#include "ui/group_box.h"
-#include "ui/group_button.h"
-#include "ui/label.h"
-#include "ui/nav_button.h"
-#include "ui/scaling.h"
+#include "ui/controls/db_check_box.h"
+#include "ui/controls/db_edit.h"
+#include "ui/controls/db_radio_group.h"
+#include "ui/controls/group_box.h"
+#include "ui/controls/group_button.h"
+#include "ui/controls/label.h"
+#include "ui/drawing/scaling.h"
+#include "ui/grid/db_grid.h"
+#include "ui/navigator/db_navigator.h"
+#include "ui/navigator/nav_button.h"
 
 namespace userdesk::ui {
 

@@ -9,8 +9,8 @@
 #include "grid_fixture.h"
 #include "reporting_application.h"
 #include "support/sql_client.h"
-#include "ui/db_edit.h"
-#include "ui/db_grid.h"
+#include "ui/controls/db_edit.h"
+#include "ui/grid/db_grid.h"
 
 namespace userdesk::ui {
 

@@ -3,12 +3,15 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <functional>
+#include <string>
+
 #include "data/ado_table.h"
 #include "data/field.h"
 #include "grid_fixture.h"
 #include "reporting_application.h"
 #include "support/sql_client.h"
-#include "ui/db_grid.h"
+#include "ui/grid/db_grid.h"
 
 namespace userdesk::ui {
 
@@ -304,6 +307,52 @@ class TestRecordGridKeys : public QObject {
     QTest::keyClick(&grid(), Qt::Key_Up);
     QCOMPARE(table().state(), DataSetState::Browse);
     QVERIFY(table().isEmpty());
+  }
+
+  // The grid keeps the text of the cells it has drawn; every way the shown rows change draws the
+  // new text, and undoing the change draws the cell exactly as before. The cell watched is the
+  // name on the second line, drawn just before each change.
+  void cellsShowEveryChangeOfTheirRows() {
+    const int nameColumn = 1;
+    QCOMPARE(grid().columns()[nameColumn].fieldName, u"name"_qs);
+    auto cell = [&] { return grid().viewport()->grab(grid().cellRect(1, nameColumn)).toImage(); };
+    auto setName = [this](const char* name) {
+      grid_->sql().exec(std::string("UPDATE users SET name = '") + name + "' WHERE id = 2");
+    };
+    auto nothing = [] {};
+    const struct {
+      const char* what;
+      std::function<void()> prepare, change, undo;
+    } cases[] = {
+        {"a value set in the row being edited",
+         [this] {
+           table().setRecNo(2);
+           table().edit();
+         },
+         [this] { window().ADOTable1name->setAsText("Changed"); }, [this] { table().cancel(); }},
+        {"the rows read again", nothing,
+         [&] {
+           setName("Other");
+           table().refresh();
+         },
+         [&] {
+           setName("N02");
+           table().refresh();
+         }},
+        {"the rows scrolled", nothing, [this] { table().setRecNo(30); },
+         [this] { table().setRecNo(1); }},
+        {"a row inserted before it", [this] { table().setRecNo(1); }, [this] { table().insert(); },
+         [this] { table().cancel(); }},
+    };
+    for (const auto& step : cases) {
+      step.prepare();
+      const QImage before = cell();
+      step.change();
+      QVERIFY2(cell() != before, step.what);
+      step.undo();
+      QVERIFY2(cell() == before, step.what);
+    }
+    QVERIFY(grid_->errors().isEmpty());
   }
 
  private:

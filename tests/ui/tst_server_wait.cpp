@@ -7,8 +7,8 @@
 #include <QtTest>
 
 #include "reporting_application.h"
-#include "ui/server_wait.h"
-#include "ui/server_wait_line.h"
+#include "ui/wait/server_wait.h"
+#include "ui/wait/server_wait_line.h"
 
 namespace userdesk::ui {
 
