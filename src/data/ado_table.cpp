@@ -173,9 +173,8 @@ int TADOTable::recordIndex(int row) const {
   return row > pending_->insertAt ? row - 1 : row;
 }
 
-void TADOTable::notify(DataEvent event, TField* field, int info) {
-  for (TDataSource* source : std::vector<TDataSource*>(sources_))
-    source->dataEvent(event, field, info);
+void TADOTable::notify(DataEvent event, const DataEventInfo& info) {
+  for (TDataSource* source : std::vector<TDataSource*>(sources_)) source->dataEvent(event, info);
 }
 
 void TADOTable::changeState(DataSetState state, int insertAt) {
@@ -253,7 +252,7 @@ void TADOTable::setFieldValue(TField* field, FieldValue value) {
   std::vector<TField*>& modified = pending_->modifiedFields;
   if (std::find(modified.begin(), modified.end(), field) == modified.end())
     modified.push_back(field);
-  notify(DataEvent::FieldChanged, field);
+  notify(DataEvent::FieldChanged, {.field = field});
 }
 
 void TADOTable::releaseUnusedBuffers() const {
@@ -577,7 +576,7 @@ void TADOTable::moveTo(int row, bool bofAtStart, bool eofAtEnd) {
   current_ = row;
   bof_ = bofAtStart;
   eof_ = eofAtEnd;
-  notify(DataEvent::DataSetScrolled, nullptr, current_ - from);
+  notify(DataEvent::DataSetScrolled, {.distance = current_ - from});
 }
 
 void TADOTable::first() {
@@ -622,7 +621,7 @@ void TADOTable::setRecNo(int number) {
   current_ = number - 1;
   bof_ = eof_ = false;
   // The rows shown are read again with this row in the middle.
-  notify(DataEvent::DataSetChanged, nullptr, 1);
+  notify(DataEvent::DataSetChanged, {.centreCurrent = true});
 }
 
 // --- edit, insert, post, cancel -----------------------------------------------------------

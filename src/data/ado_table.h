@@ -181,7 +181,7 @@ class TADOTable : public TComponent {
   void checkActive() const;
   void checkCanModify() const;
   [[noreturn]] void fail(const char* message) const;
-  void notify(DataEvent event, TField* field = nullptr, int info = 0);
+  void notify(DataEvent event, const DataEventInfo& info = {});
   // The cursor row behind a row shown; -1 for the pending new row.
   int recordIndex(int row) const;
   // The cached values of a cursor row, made on first use.
