@@ -84,8 +84,8 @@ void TADOTable::setConnection(TADOConnection* connection) {
 }
 
 void TADOTable::setActive(bool on) {
-  if (loading_) {
-    streamedActive_ = on;
+  if (isLoading()) {
+    setStreamedActive(on);
     return;
   }
   if (on)
@@ -95,8 +95,8 @@ void TADOTable::setActive(bool on) {
 }
 
 void TADOTable::loaded() {
-  loading_ = false;
-  if (!streamedActive_) return;
+  endLoading();
+  if (!streamedActive()) return;
   try {
     open();
   } catch (...) {
@@ -268,7 +268,7 @@ void TADOTable::releaseUnusedBuffers() const {
 
 void TADOTable::open() {
   if (isActive()) return;
-  loading_ = false;
+  endLoading();
   if (!connection_) fail("Missing Connection or ConnectionString");
   connection_->open();
   waitForUnreadRows();

@@ -223,8 +223,6 @@ class TADOTable : public TComponent {
   TADOConnection* connection_ = nullptr;
   QString tableName_;
   QString cursorType_ = QStringLiteral("ctKeyset");
-  bool loading_ = true;
-  bool streamedActive_ = false;
 
   std::vector<TField*> fields_;
   std::vector<TDataSource*> sources_;
