@@ -454,9 +454,7 @@ void TADOTable::readInBackground() {
     return;
   } catch (...) {
     // Reported once the state is settled, and not from inside the timer.
-    QMetaObject::invokeMethod(
-        this, [this, error = std::current_exception()] { reportError(error, this); },
-        Qt::QueuedConnection);
+    reportErrorLater(std::current_exception(), this);
     return;
   }
   afterSlice(before);
