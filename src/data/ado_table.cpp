@@ -175,6 +175,9 @@ int TADOTable::recordIndex(int row) const {
 
 void TADOTable::notify(DataEvent event, const DataEventInfo& info) {
   for (TDataSource* source : std::vector<TDataSource*>(sources_)) source->dataEvent(event, info);
+  // The controls' windows of rows have moved: the rows none of them shows any more are let go.
+  if (event == DataEvent::DataSetScrolled || event == DataEvent::DataSetChanged)
+    releaseUnusedBuffers();
 }
 
 void TADOTable::changeState(DataSetState state, int insertAt) {

@@ -152,7 +152,8 @@ class TADOTable : public TComponent {
   void removeField(TField* field);
   void addDataSource(TDataSource* source);
   void removeDataSource(TDataSource* source);
-  // Called by a data link whose window changed: buffers outside every window are let go.
+  // Buffers outside the window of rows of every data link are let go: after the table has told
+  // its data sources of a move, and when a link's window changes size.
   void releaseUnusedBuffers() const;
 
  Q_SIGNALS:

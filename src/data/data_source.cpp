@@ -49,8 +49,6 @@ void TDataSource::dataEvent(DataEvent event, const DataEventInfo& info) {
   if (!enabled_ && event != DataEvent::StateChanged) return;
   for (DataLink* link : std::vector<DataLink*>(links_))
     if (std::find(links_.begin(), links_.end(), link) != links_.end()) link->dispatch(event, info);
-  if (dataSet_ && (event == DataEvent::DataSetScrolled || event == DataEvent::DataSetChanged))
-    dataSet_->releaseUnusedBuffers();
 }
 
 bool TDataSource::showsRecord(int record) const {
