@@ -136,7 +136,24 @@ class TADOTable : public TComponent {
   // Rows whose buffers the table holds now (the rows the controls show, and the current one).
   std::size_t bufferedRowCount() const { return cache_.size(); }
 
-  // --- for fields and data sources ------------------------------------------------------
+  // --- checks --------------------------------------------------------------------------
+  // The column of `columns` each field binds to, matched by name and checked as the open checks
+  // them; a column of a type no field kind can classify counts as missing. Throws the open's
+  // errors ("Field '%s' not found", type and size mismatches).
+  std::vector<int> matchColumns(const std::vector<mysql::Column>& columns) const;
+
+ Q_SIGNALS:
+  // Rows of a running read arrived, or the read ended (isReading() tells which).
+  void readProgress();
+
+ private:
+  // --- for its fields, data sources and their links only --------------------------------
+  // They bind to the table and read and write the current row through these members, which
+  // are no part of what controls may call.
+  friend class TField;
+  friend class TDataSource;
+  friend class DataLink;
+
   FieldValue fieldValue(const TField* field) const;
   // The current row's value as the data-access layer holds it (UTF-8); none for a null value,
   // a row not yet stored or while closed.
@@ -144,10 +161,6 @@ class TADOTable : public TComponent {
   void setFieldValue(TField* field, FieldValue value);
   // Throws "Dataset not in edit or insert mode" outside edit and insert state.
   void checkEditing() const;
-  // The column of `columns` each field binds to, matched by name and checked as the open checks
-  // them; a column of a type no field kind can classify counts as missing. Throws the open's
-  // errors ("Field '%s' not found", type and size mismatches).
-  std::vector<int> matchColumns(const std::vector<mysql::Column>& columns) const;
   void addField(TField* field);
   void removeField(TField* field);
   void addDataSource(TDataSource* source);
@@ -156,11 +169,6 @@ class TADOTable : public TComponent {
   // its data sources of a move, and when a link's window changes size.
   void releaseUnusedBuffers() const;
 
- Q_SIGNALS:
-  // Rows of a running read arrived, or the read ended (isReading() tells which).
-  void readProgress();
-
- private:
   struct Slot {
     bool read = false;
     FieldValue value;
