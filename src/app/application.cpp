@@ -57,6 +57,8 @@ void TApplication::installDataHooks() {
     // The program is ending: the attempt counts as cancelled.
     if (terminating_) return std::nullopt;
     // Handed over, not copied: the caller wipes the one buffer the password lives in.
+    // The connection string goes through the code page on purpose: the user name it proposes is
+    // sent back as a text of the code page, so the dialog shows the name the login will send.
     return ui::TLoginDialog::login(toText(componentName), toText(connectionString));
   });
   setReadWait(&ui::waitForRowsWithEvents);

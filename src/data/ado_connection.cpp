@@ -71,12 +71,12 @@ void TADOConnection::setProvider(const QString& provider) {
 }
 
 bool TADOConnection::isConnected() const {
-  return loading_ ? streamedConnected_ : connection_->isOpen();
+  return isLoading() ? streamedActive() : connection_->isOpen();
 }
 
 void TADOConnection::setConnected(bool on) {
-  if (loading_) {
-    streamedConnected_ = on;
+  if (isLoading()) {
+    setStreamedActive(on);
     return;
   }
   if (on)
@@ -87,7 +87,7 @@ void TADOConnection::setConnected(bool on) {
 
 void TADOConnection::open() {
   if (connection_->isOpen()) return;
-  loading_ = false;
+  endLoading();
   if (configurationError_) std::rethrow_exception(configurationError_);
   connection_->setConnectHandler([this](mysql::ConnectEvent& event) {
     if (!loginPrompt_ || !data::loginPrompt()) return;
@@ -128,8 +128,8 @@ void TADOConnection::loaded() {
   } catch (...) {
     configurationError_ = std::current_exception();
   }
-  const bool connect = streamedConnected_;
-  loading_ = false;
+  const bool connect = streamedActive();
+  endLoading();
   if (!connect) return;
   try {
     open();

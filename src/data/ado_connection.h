@@ -84,8 +84,6 @@ class TADOConnection : public TComponent {
   QString mode_ = QStringLiteral("cmUnknown");
   bool loginPrompt_ = true;
   bool keepConnection_ = true;
-  bool loading_ = true;
-  bool streamedConnected_ = false;
   // Set in the loaded step when the configured connection string cannot be read: every connect
   // attempt fails with it rather than fall back to another server.
   std::exception_ptr configurationError_;

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "data/ado_table.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
 #include "data/ado_connection.h"
@@ -23,8 +21,6 @@ const char* const kNotEditing = "Dataset not in edit or insert mode";
 const char* const kReadOnly = "Cannot modify a read-only dataset";
 const char* const kEmpty = "Cannot perform this operation on an empty dataset";
 
-std::chrono::nanoseconds readSliceTime = TADOTable::kDefaultReadSlice;
-
 // What the next post of a pending row must know of the one that just failed with `kind`.
 mysql::PriorAttempt priorAttemptAfter(mysql::ErrorKind kind, mysql::PriorAttempt before) {
   switch (kind) {
@@ -44,28 +40,6 @@ mysql::PriorAttempt priorAttemptAfter(mysql::ErrorKind kind, mysql::PriorAttempt
 
 }  // namespace
 
-void TADOTable::setReadSlice(std::chrono::nanoseconds slice) {
-  readSliceTime = slice;
-}
-
-std::chrono::nanoseconds TADOTable::readSliceDuration() {
-  return readSliceTime;
-}
-
-const char* const TADOTable::kReadCancelled = "Reading the rows was cancelled; the table is closed";
-namespace {
-const char* const kReadStopped =
-    "Waiting for the rest of the rows was cancelled; the rows read so far are shown, and the "
-    "rest is read when needed";
-const char* const kLostAgain =
-    "The connection to the server was lost again while the table was read again; the rows read "
-    "so far are shown";
-const char* const kEditedRowGone =
-    "The row being edited was not found when the table was read again after the connection was "
-    "lost; it was deleted by another user, and the changes to it were not stored";
-}  // namespace
-const char* const TADOTable::kWaitCancelled = "Waiting for the rest of the rows was cancelled";
-
 TADOTable::TADOTable(QObject* owner) : TComponent(owner) {
   readTimer_.setInterval(0);
   connect(&readTimer_, &QTimer::timeout, this, &TADOTable::readInBackground);
@@ -84,8 +58,8 @@ void TADOTable::setConnection(TADOConnection* connection) {
 }
 
 void TADOTable::setActive(bool on) {
-  if (loading_) {
-    streamedActive_ = on;
+  if (isLoading()) {
+    setStreamedActive(on);
     return;
   }
   if (on)
@@ -95,8 +69,8 @@ void TADOTable::setActive(bool on) {
 }
 
 void TADOTable::loaded() {
-  loading_ = false;
-  if (!streamedActive_) return;
+  endLoading();
+  if (!streamedActive()) return;
   try {
     open();
   } catch (...) {
@@ -173,9 +147,11 @@ int TADOTable::recordIndex(int row) const {
   return row > pending_->insertAt ? row - 1 : row;
 }
 
-void TADOTable::notify(DataEvent event, TField* field, int info) {
-  for (TDataSource* source : std::vector<TDataSource*>(sources_))
-    source->dataEvent(event, field, info);
+void TADOTable::notify(DataEvent event, const DataEventInfo& info) {
+  for (TDataSource* source : std::vector<TDataSource*>(sources_)) source->dataEvent(event, info);
+  // The controls' windows of rows have moved: the rows none of them shows any more are let go.
+  if (event == DataEvent::DataSetScrolled || event == DataEvent::DataSetChanged)
+    releaseUnusedBuffers();
 }
 
 void TADOTable::changeState(DataSetState state, int insertAt) {
@@ -253,7 +229,7 @@ void TADOTable::setFieldValue(TField* field, FieldValue value) {
   std::vector<TField*>& modified = pending_->modifiedFields;
   if (std::find(modified.begin(), modified.end(), field) == modified.end())
     modified.push_back(field);
-  notify(DataEvent::FieldChanged, field);
+  notify(DataEvent::FieldChanged, {.field = field});
 }
 
 void TADOTable::releaseUnusedBuffers() const {
@@ -269,7 +245,7 @@ void TADOTable::releaseUnusedBuffers() const {
 
 void TADOTable::open() {
   if (isActive()) return;
-  loading_ = false;
+  endLoading();
   if (!connection_) fail("Missing Connection or ConnectionString");
   connection_->open();
   waitForUnreadRows();
@@ -283,7 +259,7 @@ void TADOTable::open() {
     throw;
   }
   try {
-    readSlice(readSliceTime);
+    readSlice(readSliceDuration());
   } catch (...) {
     // The first rows never arrived: the open fails as a whole.
     readInterrupted_ = false;
@@ -302,225 +278,6 @@ void TADOTable::open() {
   // again from the event loop.
   if (readInterrupted_)
     QMetaObject::invokeMethod(this, &TADOTable::restartReadInBackground, Qt::QueuedConnection);
-  Q_EMIT readProgress();
-}
-
-// --- reading ------------------------------------------------------------------------------
-
-bool TADOTable::isReading() const {
-  return recordset_ && recordset_->isReading();
-}
-
-qint64 TADOTable::estimatedRowCount() const {
-  return recordset_ ? static_cast<qint64>(recordset_->estimatedRowCount()) : 0;
-}
-
-bool TADOTable::readSlice(std::chrono::steady_clock::duration budget) {
-  const bool nested = inSlice_;
-  inSlice_ = true;
-  struct EndOfSlice {
-    bool& flag;
-    bool nested;
-    ~EndOfSlice() { flag = nested; }
-  } endOfSlice{inSlice_, nested};
-  try {
-    return recordset_->fetchSome(budget);
-  } catch (const mysql::Error& error) {
-    if (!connection_->handle().isOpen() || error.kind() == mysql::ErrorKind::Cancelled) {
-      // The rows read so far stay shown, with the current row and any pending edit; the rest
-      // is read again over a new session.
-      readInterrupted_ = true;
-      readTimer_.stop();
-      Q_EMIT readProgress();
-      if (error.kind() == mysql::ErrorKind::Cancelled) throw EAbort(Text(kReadStopped));
-      return false;
-    }
-    // Part of the rows is not the table: the open or refresh fails as a whole.
-    const bool wasActive = isActive();
-    closeCursor();
-    if (wasActive) notify(DataEvent::StateChanged);
-    Q_EMIT readProgress();
-    raiseDataAccessError(error);
-  }
-}
-
-void TADOTable::restartRead() {
-  std::vector<int> columns;
-  const int current = current_;
-  callDataAccess([&] {
-    if (!recordset_->isLookingForRow() && current >= 0 && current < recordCount())
-      recordset_->setRecordNumber(static_cast<std::size_t>(current) + 1);
-    recordset_->startRequery(
-        [&](const std::vector<mysql::Column>& fetched) { columns = matchColumns(fetched); });
-  });
-  readInterrupted_ = false;
-  bindFields(columns);
-  cache_.clear();
-  // The rows read again replace the old ones from the first: until the current row is among
-  // them it cannot be shown, so this waits for it as an operation waits for rows.
-  QPointer<TADOTable> self(this);
-  const bool waitedAlready = waiting_;
-  waiting_ = true;
-  Q_EMIT readProgress();
-  bool givenUp = false;
-  try {
-    while (isReading() && recordset_->isLookingForRow()) {
-      readSlice(readSliceTime);
-      if (readInterrupted_) fail(kLostAgain);
-      Q_EMIT readProgress();
-      // Browsing, the user may give the search up (the first row becomes current); an edit
-      // must find its own row before anything else can happen to it.
-      if (const ReadWait& wait = readWait(); wait && !wait(*this) && !isEditing(state_)) {
-        givenUp = true;
-        break;
-      }
-      if (!self) throw EAbort(Text());  // the window went away meanwhile
-    }
-  } catch (...) {
-    if (self) waiting_ = waitedAlready;
-    throw;
-  }
-  waiting_ = waitedAlready;
-  const bool found = !givenUp && recordset_->foundRowAgain();
-  if (givenUp) recordset_->stopLookingForRow();
-  if (found) {
-    current_ = static_cast<int>(recordset_->recordNumber()) - 1;
-  } else {
-    current_ = std::min(std::max(current, 0), recordCount() - 1);
-    if (isEditing(state_)) {
-      // Its row is gone: the edit has nothing left to store into.
-      changeState(DataSetState::Browse);
-      resetFlagsAfterChange();
-      notify(DataEvent::StateChanged);
-      notify(DataEvent::DataSetChanged);
-      if (isReading() && !waiting_) readTimer_.start();
-      Q_EMIT readProgress();
-      fail(kEditedRowGone);
-    }
-  }
-  resetFlagsAfterChange();
-  if (isEditing(state_) && current_ == current) {
-    // The edited row stands where it stood: the controls keep what is typed in them as it is.
-    notify(DataEvent::RowsAdded);
-  } else {
-    if (isEditing(state_)) notify(DataEvent::UpdateRecord);  // typed input goes with the row
-    notify(DataEvent::DataSetChanged);
-  }
-  if (isReading() && !waiting_) readTimer_.start();
-  Q_EMIT readProgress();
-}
-
-void TADOTable::restartReadInBackground() {
-  if (!readInterrupted_ || waiting_ || inSlice_ || !isActive()) return;
-  try {
-    restartRead();
-  } catch (...) {
-    reportError(std::current_exception(), this);
-  }
-}
-
-void TADOTable::afterSlice(int rowsBefore) {
-  if (!isReading()) readTimer_.stop();
-  if (recordCount() > rowsBefore && state_ == DataSetState::Browse && current_ < 0) {
-    // The first rows of a table that looked empty: the first one becomes current.
-    current_ = 0;
-    bof_ = true;
-    eof_ = false;
-    notify(DataEvent::DataSetChanged);
-  } else if (recordCount() > rowsBefore) {
-    notify(DataEvent::RowsAdded);
-  }
-  Q_EMIT readProgress();
-}
-
-void TADOTable::readInBackground() {
-  // The waiting operation reads meanwhile; a slice waiting for the server runs the event loop.
-  if (waiting_ || inSlice_) return;
-  if (!isReading()) {
-    readTimer_.stop();
-    return;
-  }
-  const int before = recordCount();
-  try {
-    readSlice(readSliceTime);
-    if (readInterrupted_) {
-      // Not from inside the timer: the new session's login step may open a dialog.
-      QMetaObject::invokeMethod(this, &TADOTable::restartReadInBackground, Qt::QueuedConnection);
-      afterSlice(before);
-      return;
-    }
-  } catch (const EAbort&) {
-    // The user gave the wait for the server up: the table stays as it is.
-    afterSlice(before);
-    return;
-  } catch (...) {
-    // Reported once the state is settled, and not from inside the timer.
-    QMetaObject::invokeMethod(
-        this, [this, error = std::current_exception()] { reportError(error, this); },
-        Qt::QueuedConnection);
-    return;
-  }
-  afterSlice(before);
-}
-
-void TADOTable::waitForRows() {
-  if ((!isReading() && !readInterrupted_) || waiting_) return;
-  QPointer<TADOTable> self(this);
-  waiting_ = true;
-  Q_EMIT readProgress();
-  bool cancelled = false;
-  try {
-    // A read the connection lost is started again once, here; lost again, the operation fails.
-    if (readInterrupted_) restartRead();
-    bool restarted = false;
-    for (;;) {
-      const int before = recordCount();
-      bool done = readSlice(readSliceTime);
-      if (readInterrupted_ && !restarted) {
-        restarted = true;
-        restartRead();
-        done = !isReading();
-      } else if (readInterrupted_) {
-        fail(kLostAgain);
-      }
-      afterSlice(before);
-      if (done) break;
-      if (const ReadWait& wait = readWait(); wait && !wait(*this)) {
-        cancelled = true;
-        break;
-      }
-      if (!self) throw EAbort(Text());  // the window went away meanwhile
-      if (!isReading()) break;
-    }
-  } catch (...) {
-    if (self) waiting_ = false;
-    throw;
-  }
-  waiting_ = false;
-  Q_EMIT readProgress();
-  if (cancelled) {
-    // Only the waiting operation gives up: the rows go on arriving from the event loop, and
-    // the table, its current row and any pending edit stay as they are.
-    if (isReading()) readTimer_.start();
-    throw EAbort(Text(kWaitCancelled));
-  }
-}
-
-void TADOTable::waitForUnreadRows() {
-  QPointer<TADOTable> self(this);
-  QPointer<TADOConnection> connection(connection_);
-  mysql::Connection& handle = connection_->handle();
-  while (!handle.skipUnreadRows(readSliceTime)) {
-    if (const ReadWait& wait = readWait(); wait && !wait(*this)) fail(kReadCancelled);
-    if (!self || !connection) throw EAbort(Text());  // the window went away meanwhile
-  }
-}
-
-void TADOTable::cancelReading() {
-  if (!isReading()) return;
-  recordset_->cancelReading();
-  closeCursor();
-  notify(DataEvent::StateChanged);
   Q_EMIT readProgress();
 }
 
@@ -577,7 +334,7 @@ void TADOTable::moveTo(int row, bool bofAtStart, bool eofAtEnd) {
   current_ = row;
   bof_ = bofAtStart;
   eof_ = eofAtEnd;
-  notify(DataEvent::DataSetScrolled, nullptr, current_ - from);
+  notify(DataEvent::DataSetScrolled, {.distance = current_ - from});
 }
 
 void TADOTable::first() {
@@ -622,7 +379,7 @@ void TADOTable::setRecNo(int number) {
   current_ = number - 1;
   bof_ = eof_ = false;
   // The rows shown are read again with this row in the middle.
-  notify(DataEvent::DataSetChanged, nullptr, 1);
+  notify(DataEvent::DataSetChanged, {.centreCurrent = true});
 }
 
 // --- edit, insert, post, cancel -----------------------------------------------------------

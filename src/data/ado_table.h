@@ -136,7 +136,24 @@ class TADOTable : public TComponent {
   // Rows whose buffers the table holds now (the rows the controls show, and the current one).
   std::size_t bufferedRowCount() const { return cache_.size(); }
 
-  // --- for fields and data sources ------------------------------------------------------
+  // --- checks --------------------------------------------------------------------------
+  // The column of `columns` each field binds to, matched by name and checked as the open checks
+  // them; a column of a type no field kind can classify counts as missing. Throws the open's
+  // errors ("Field '%s' not found", type and size mismatches).
+  std::vector<int> matchColumns(const std::vector<mysql::Column>& columns) const;
+
+ Q_SIGNALS:
+  // Rows of a running read arrived, or the read ended (isReading() tells which).
+  void readProgress();
+
+ private:
+  // --- for its fields, data sources and their links only --------------------------------
+  // They bind to the table and read and write the current row through these members, which
+  // are no part of what controls may call.
+  friend class TField;
+  friend class TDataSource;
+  friend class DataLink;
+
   FieldValue fieldValue(const TField* field) const;
   // The current row's value as the data-access layer holds it (UTF-8); none for a null value,
   // a row not yet stored or while closed.
@@ -144,22 +161,14 @@ class TADOTable : public TComponent {
   void setFieldValue(TField* field, FieldValue value);
   // Throws "Dataset not in edit or insert mode" outside edit and insert state.
   void checkEditing() const;
-  // The column of `columns` each field binds to, matched by name and checked as the open checks
-  // them; a column of a type no field kind can classify counts as missing. Throws the open's
-  // errors ("Field '%s' not found", type and size mismatches).
-  std::vector<int> matchColumns(const std::vector<mysql::Column>& columns) const;
   void addField(TField* field);
   void removeField(TField* field);
   void addDataSource(TDataSource* source);
   void removeDataSource(TDataSource* source);
-  // Called by a data link whose window changed: buffers outside every window are let go.
+  // Buffers outside the window of rows of every data link are let go: after the table has told
+  // its data sources of a move, and when a link's window changes size.
   void releaseUnusedBuffers() const;
 
- Q_SIGNALS:
-  // Rows of a running read arrived, or the read ended (isReading() tells which).
-  void readProgress();
-
- private:
   struct Slot {
     bool read = false;
     FieldValue value;
@@ -181,7 +190,7 @@ class TADOTable : public TComponent {
   void checkActive() const;
   void checkCanModify() const;
   [[noreturn]] void fail(const char* message) const;
-  void notify(DataEvent event, TField* field = nullptr, int info = 0);
+  void notify(DataEvent event, const DataEventInfo& info = {});
   // The cursor row behind a row shown; -1 for the pending new row.
   int recordIndex(int row) const;
   // The cached values of a cursor row, made on first use.
@@ -223,8 +232,6 @@ class TADOTable : public TComponent {
   TADOConnection* connection_ = nullptr;
   QString tableName_;
   QString cursorType_ = QStringLiteral("ctKeyset");
-  bool loading_ = true;
-  bool streamedActive_ = false;
 
   std::vector<TField*> fields_;
   std::vector<TDataSource*> sources_;

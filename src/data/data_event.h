@@ -3,6 +3,8 @@
 
 namespace userdesk::data {
 
+class TField;
+
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
 inline bool isEditing(DataSetState state) {
@@ -18,6 +20,16 @@ enum class DataEvent {
   UpdateRecord,     // hand over pending input now
   CheckBrowseMode,  // a browse check is running
   RowsAdded,        // more rows of a running read arrived after the last one
+};
+
+// What comes with an event besides its kind.
+struct DataEventInfo {
+  // FieldChanged: the field that changed; nullptr for the whole row.
+  TField* field = nullptr;
+  // DataSetScrolled: how many rows the current row moved (negative: back).
+  int distance = 0;
+  // DataSetChanged: the controls place the current row in the middle of their rows.
+  bool centreCurrent = false;
 };
 
 }  // namespace userdesk::data

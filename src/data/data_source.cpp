@@ -19,13 +19,13 @@ void TDataSource::setDataSet(TADOTable* table) {
   if (!switchSubject(dataSet_, table, this, &TADOTable::removeDataSource,
                      &TADOTable::addDataSource))
     return;
-  dataEvent(DataEvent::StateChanged, nullptr, 0);
+  dataEvent(DataEvent::StateChanged);
 }
 
 void TDataSource::setEnabled(bool on) {
   if (on == enabled_) return;
   enabled_ = on;
-  dataEvent(DataEvent::StateChanged, nullptr, 0);
+  dataEvent(DataEvent::StateChanged);
 }
 
 DataSetState TDataSource::state() const {
@@ -44,14 +44,11 @@ void TDataSource::removeLink(DataLink* link) {
   std::erase(links_, link);
 }
 
-void TDataSource::dataEvent(DataEvent event, TField* field, int info) {
+void TDataSource::dataEvent(DataEvent event, const DataEventInfo& info) {
   // A disabled source passes only the change that makes its links inactive.
   if (!enabled_ && event != DataEvent::StateChanged) return;
   for (DataLink* link : std::vector<DataLink*>(links_))
-    if (std::find(links_.begin(), links_.end(), link) != links_.end())
-      link->dispatch(event, field, info);
-  if (dataSet_ && (event == DataEvent::DataSetScrolled || event == DataEvent::DataSetChanged))
-    dataSet_->releaseUnusedBuffers();
+    if (std::find(links_.begin(), links_.end(), link) != links_.end()) link->dispatch(event, info);
 }
 
 bool TDataSource::showsRecord(int record) const {
@@ -136,21 +133,21 @@ void DataLink::refreshFlags() {
   }
 }
 
-void DataLink::dispatch(DataEvent event, TField* field, int info) {
+void DataLink::dispatch(DataEvent event, const DataEventInfo& info) {
   switch (event) {
     case DataEvent::StateChanged:
       refreshFlags();
       break;
     case DataEvent::DataSetChanged:
-      adjustWindow(info == 1);
+      adjustWindow(info.centreCurrent);
       dataSetChanged();
       break;
     case DataEvent::DataSetScrolled:
       adjustWindow(false);
-      dataSetScrolled(info);
+      dataSetScrolled(info.distance);
       break;
     case DataEvent::FieldChanged:
-      recordChanged(field);
+      recordChanged(info.field);
       break;
     case DataEvent::UpdateRecord:
       updateData();

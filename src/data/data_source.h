@@ -40,7 +40,7 @@ class TDataSource : public TComponent {
   // --- for tables and data links --------------------------------------------------------
   void addLink(DataLink* link);
   void removeLink(DataLink* link);
-  void dataEvent(DataEvent event, TField* field, int info);
+  void dataEvent(DataEvent event, const DataEventInfo& info = {});
   // Whether a link of this source shows the cursor row.
   bool showsRecord(int record) const;
 
@@ -98,7 +98,7 @@ class DataLink {
 
  private:
   friend class TDataSource;
-  void dispatch(DataEvent event, TField* field, int info);
+  void dispatch(DataEvent event, const DataEventInfo& info);
   // Keeps the current row inside the window: scrolls as little as possible, or centres it.
   void adjustWindow(bool centre);
   void refreshFlags();

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "data/hooks.h"
 
+#include <QPointer>
+#include <QTimer>
+
 namespace userdesk::data {
 
 namespace {
@@ -32,6 +35,14 @@ void setErrorReporter(ErrorReporter reporter) {
 void reportError(const std::exception_ptr& error, QObject* sender) {
   if (!errorReporterHook()) std::rethrow_exception(error);
   errorReporterHook()(error, sender);
+}
+
+void reportErrorLater(std::exception_ptr error, QObject* sender, std::function<void()> settle) {
+  QTimer::singleShot(0, [error = std::move(error), source = QPointer<QObject>(sender),
+                         settle = std::move(settle)] {
+    if (settle && source) settle();
+    reportError(error, source.data());
+  });
 }
 
 namespace {

@@ -30,6 +30,11 @@ using ErrorReporter = std::function<void(const std::exception_ptr& error, QObjec
 void setErrorReporter(ErrorReporter reporter);
 // Reports through the installed reporter; without one the error is rethrown.
 void reportError(const std::exception_ptr& error, QObject* sender);
+// Reports an error once the event being handled is over: for focus, timer and scroll bar
+// handlers, and slices of work run from the event loop, which must settle their state and return
+// before a modal error box opens. `settle` runs first, and only while the sender still exists;
+// the error is reported either way.
+void reportErrorLater(std::exception_ptr error, QObject* sender, std::function<void()> settle = {});
 
 // Runs between two slices while an operation waits for the rest of a table's rows: keeps the
 // window painted and the progress shown. Returns false when the user cancels the read.

@@ -22,9 +22,7 @@ void reportingErrors(QObject* sender, Work&& work) noexcept {
   }
 }
 
-// Reports an error once the event being handled is over. For focus, timer and scroll bar
-// handlers, which must restore their state and return before a modal error box opens.
-void reportErrorLater(std::exception_ptr error, QObject* sender);
+using data::reportErrorLater;
 
 // Runs work inside Qt's own handling of an event (a button's click, a drag, a menu's action);
 // an error it raises is reported once the event is over. Returns whether the work succeeded.

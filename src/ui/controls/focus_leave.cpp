@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QFocusEvent>
-#include <QPointer>
 #include <QWidget>
 
 #include "data/hooks.h"
@@ -25,17 +24,10 @@ bool isFocusLeave(const QWidget* control, const QFocusEvent* event) {
 
 void returnFocusAndReport(QWidget* target, std::exception_ptr error,
                           std::function<void()> restore) {
-  QPointer<QWidget> guard(target);
-  QMetaObject::invokeMethod(
-      target,
-      [guard, error = std::move(error), restore = std::move(restore)] {
-        if (guard) {
-          guard->setFocus(Qt::OtherFocusReason);
-          if (restore) restore();
-        }
-        reportError(error, guard.data());
-      },
-      Qt::QueuedConnection);
+  reportErrorLater(std::move(error), target, [target, restore = std::move(restore)] {
+    target->setFocus(Qt::OtherFocusReason);
+    if (restore) restore();
+  });
 }
 
 }  // namespace userdesk::ui
