@@ -216,9 +216,10 @@ TEST_F(UsersTableLockTest, CancelledPostKeepsTheEditAndTheNextPostStoresOnce) {
   int steps = 0;
   bool cancelling = true;
   setServerWait([&](const QString& what) {
-    if (what.isEmpty()) return true;
+    if (what.isEmpty() || !cancelling) return true;
+    // The post after the cancel opens the session again and may wait for the table's rows too.
     EXPECT_EQ(what, QStringLiteral("Storing the row\u2026"));
-    return !(cancelling && ++steps >= 5);
+    return ++steps < 5;
   });
   test::SqlClient holder("userdesk_refusals_lock");
   holder.exec("BEGIN");
