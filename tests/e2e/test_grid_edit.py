@@ -2,6 +2,7 @@
 """Editing in the grid as a user does it: click a row's name, type a new name, press Down, and
 find the new name in the database."""
 import re
+import subprocess
 
 from userdesk_e2e import (
     Database,
@@ -60,7 +61,16 @@ def main():
                     "Alice,Zed,Carol",
                     "names in the database",
                 )
-                x.close_window(window)
+                # The row is in the database once the update commits, but its read-back may still
+                # be under way, and a close that comes during a wait on the server is held back
+                # and dropped: close again, as a user whose click did nothing would.
+                for _ in range(5):
+                    x.close_window(window)
+                    try:
+                        program.process.wait(timeout=3)
+                        break
+                    except subprocess.TimeoutExpired:
+                        pass
                 expect_equal(program.wait_exit(), 0, "exit code")
             finally:
                 program.kill()
