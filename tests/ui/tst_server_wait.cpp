@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <QtTest>
 
 #include "reporting_application.h"
@@ -46,6 +47,21 @@ class TestServerWait : public QObject {
     QVERIFY(!shownServerWait());
     QCOMPARE(other.text(), QString());
     QVERIFY(waitForServerWithEvents(QString()));
+  }
+
+  // A request to close a window during a wait, as the window system makes it, is held back,
+  // not lost: the window closes once the wait is over.
+  void closeDuringAWaitHappensAfterIt() {
+    setServerWaitShowDelay(60000);
+    QWidget other;
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QMetaObject::invokeMethod(&other, &QWidget::close, Qt::QueuedConnection);
+    QVERIFY(waitForServerWithEvents(kWhat));
+    QVERIFY(waitForServerWithEvents(kWhat));
+    QVERIFY(other.isVisible());
+    QVERIFY(waitForServerWithEvents(QString()));
+    QTRY_VERIFY(!other.isVisible());
   }
 
   // Once the wait lasts, its window says what the program waits for, centred on the screen;
