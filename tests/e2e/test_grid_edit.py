@@ -2,7 +2,6 @@
 """Editing in the grid as a user does it: click a row's name, type a new name, press Down, and
 find the new name in the database."""
 import re
-import subprocess
 
 from userdesk_e2e import (
     Database,
@@ -61,16 +60,7 @@ def main():
                     "Alice,Zed,Carol",
                     "names in the database",
                 )
-                # The row is in the database once the update commits, but its read-back may still
-                # be under way, and a close that comes during a wait on the server is held back
-                # and dropped: close again, as a user whose click did nothing would.
-                for _ in range(5):
-                    x.close_window(window)
-                    try:
-                        program.process.wait(timeout=3)
-                        break
-                    except subprocess.TimeoutExpired:
-                        pass
+                x.close_window(window)
                 expect_equal(program.wait_exit(), 0, "exit code")
             finally:
                 program.kill()
