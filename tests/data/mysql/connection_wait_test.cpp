@@ -3,12 +3,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <csignal>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "data/mysql/recordset.h"
 #include "data/mysql/session.h"
 #include "support/sql_client.h"
+#include "support/stopped_server.h"
 #include "support/test_server.h"
 #include "support/users_schema.h"
 
@@ -166,27 +165,7 @@ TEST(ConnectionWait, CancelledWriteIsCheckedAtTheNextTryAndStoredOnce) {
   EXPECT_EQ(rows.value(2), "mine");
 }
 
-// Stops the test server for its scope, as a machine that no longer answers would.
-class StoppedServer {
- public:
-  StoppedServer() : pid_(serverPid()) { ::kill(pid_, SIGSTOP); }
-  ~StoppedServer() { resume(); }
-  StoppedServer(const StoppedServer&) = delete;
-  StoppedServer& operator=(const StoppedServer&) = delete;
-  void resume() {
-    if (pid_ > 0) ::kill(pid_, SIGCONT);
-    pid_ = 0;
-  }
-
- private:
-  static pid_t serverPid() {
-    std::ifstream file(std::filesystem::path(TestServer::socket()).parent_path() / "mysqld.pid");
-    pid_t pid = 0;
-    file >> pid;
-    return pid;
-  }
-  pid_t pid_;
-};
+using test::StoppedServer;
 
 // A server that stops answering during a post: the write waits in steps and is cancelled
 // without a new login. The statement went with its preparation, so the server may still run
