@@ -254,6 +254,7 @@ TEST_F(RecordsetLostConnectionTest, RandomKillsLoseNothingAndDuplicateNothing) {
     });
     PriorAttempt prior = PriorAttempt::None;
     bool done = false;
+    std::string errors;
     for (int attempt = 0; attempt < 4 && !done; ++attempt) {
       try {
         if (kind == 2) {
@@ -272,6 +273,7 @@ TEST_F(RecordsetLostConnectionTest, RandomKillsLoseNothingAndDuplicateNothing) {
         done = true;
       } catch (const Error& error) {
         ++reported;
+        errors += std::string("\n") + error.what();
         if (error.kind() == ErrorKind::NotReadBack) {
           done = true;  // stored, shown as sent
           break;
@@ -285,7 +287,7 @@ TEST_F(RecordsetLostConnectionTest, RandomKillsLoseNothingAndDuplicateNothing) {
       }
     }
     killer.join();
-    ASSERT_TRUE(done);
+    ASSERT_TRUE(done) << "round " << round << errors;
     if (killed > 0) ++injected;
     const std::string expected = kind == 2 ? "0" : "1";
     const std::string where = kind == 0   ? "code = 'base' AND name = '" + value + "'"
