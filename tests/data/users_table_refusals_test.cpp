@@ -168,25 +168,62 @@ class UsersTableLockTest : public UsersTableTest {
   }
 };
 
-TEST_F(UsersTableLockTest, LockWaitTimeoutKeepsTheEdit) {
-  connection.handle().execute("SET SESSION innodb_lock_wait_timeout = 1");
+// A post that meets a row another session holds waits for it, says so, and stores the row once
+// the lock goes, all within the command timeout.
+TEST_F(UsersTableLockTest, LockedRowIsWaitedForAndStoredOnceItIsFree) {
   test::SqlClient holder("userdesk_refusals_lock");
   holder.exec("BEGIN");
   holder.exec("UPDATE users SET name = 'held' WHERE id = 1");
+  std::vector<QString> texts;
+  setServerWait([&](const QString& what) {
+    if (!what.isEmpty() && (texts.empty() || texts.back() != what)) texts.push_back(what);
+    if (what == QStringLiteral("Waiting for a row locked by another session\u2026") &&
+        texts.size() == 2)
+      holder.exec("ROLLBACK");
+    return true;
+  });
+  table.edit();
+  name->setAsText("mine");
+  table.post();
+  setServerWait({});
+  EXPECT_EQ(texts, (std::vector<QString>{QStringLiteral("Storing the row\u2026"),
+                                         QStringLiteral("Waiting for a row locked by another "
+                                                        "session\u2026")}));
+  EXPECT_EQ(table.state(), DataSetState::Browse);
+  EXPECT_EQ(stored()[0][2], "mine");
+  EXPECT_EQ(prompts.size(), 1u);
+}
+
+// Cancelled while it waits for the locked row: the server undid the try, so nothing is left
+// open; the session stays, the edit stays pending, and the next post stores it once.
+TEST_F(UsersTableLockTest, CancelWhileTheRowIsLockedWritesNothingAndKeepsTheSession) {
+  test::SqlClient holder("userdesk_refusals_lock");
+  holder.exec("BEGIN");
+  holder.rows("SELECT * FROM users WHERE id = 1 FOR UPDATE");
+  bool cancelling = true;
+  setServerWait([&](const QString& what) {
+    return !cancelling ||
+           what != QStringLiteral("Waiting for a row locked by another session\u2026");
+  });
   table.edit();
   name->setAsText("mine");
   EXPECT_EQ(errorOf([&] { table.post(); }),
-            "The row is locked by another user's unfinished change (lock wait timeout exceeded); "
-            "try again later");
+            "Storing the row was cancelled while another session held the row; nothing was "
+            "changed");
   EXPECT_EQ(table.state(), DataSetState::Edit);
   EXPECT_EQ(name->asText(), "mine");
+  EXPECT_EQ(stored()[0][2], "王小明");
+  cancelling = false;
   holder.exec("ROLLBACK");
-  table.post();  // once the lock is gone, the same post goes through
+  table.post();
+  setServerWait({});
   EXPECT_EQ(stored()[0][2], "mine");
+  EXPECT_EQ(db.sql().scalar("SELECT COUNT(*) FROM users"), "3");
+  EXPECT_EQ(prompts.size(), 1u);  // no new login: the session was kept
 }
 
-// The same when the lock is held longer than the command's time limit: the post gives up as a
-// lock wait, in plain words, before the server would stop it as a statement over its time.
+// A lock held longer than the command's time limit: the post gives up as a lock wait, in plain
+// words, before the server would stop it as a statement over its time; the edit is kept.
 TEST_F(UsersTableLockTest, RowLockedBeyondTheCommandTimeoutReadsAsALock) {
   table.close();
   connection.close();

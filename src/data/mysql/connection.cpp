@@ -21,6 +21,10 @@ namespace {
 
 constexpr unsigned kClientTimeoutGrace = 2;
 
+// The server's lock wait for one try of a write; the write is tried again within the command
+// timeout (Session::lockWaitLimit).
+constexpr int kLockTrySeconds = 1;
+
 // Found rows, not changed rows, count as affected. Several statements in one text let the
 // session's set-up take a single round trip; every text this layer sends holds no value, only
 // quoted identifiers and the program's own numbers.
@@ -210,9 +214,11 @@ std::unique_ptr<Session> Connection::connectTo(const Endpoint& endpoint, const s
 // Strict mode: a value the column cannot hold (too long, out of range, a character outside its
 // character set) fails the statement instead of being cut, clamped or replaced by "?". With a
 // command timeout, an aborted statement has done nothing: no write is applied after it was
-// reported failed; and a write waiting for a row another session holds gives up just before
-// the time limit, so that it fails as a lock wait, which says what is wrong, not as an
-// interrupted statement. Asked together with the cluster's state, in one round trip.
+// reported failed. A write waiting for a row another session holds gives up after a second,
+// so that the wait can say that a lock is the cause; it is tried again until just before the
+// time limit (Session::lockWaitLimit), so that it fails as a lock wait, which says what is
+// wrong, not as an interrupted statement. Asked together with the cluster's state, in one
+// round trip.
 //
 // A cluster node serves only when it is synced with a quorum; its reads wait until every commit
 // the cluster has acknowledged is applied here, so open and refresh see them all.
@@ -220,8 +226,7 @@ void Connection::setUpSession(Session& session, const std::string& what) const {
   const std::string strict =
       "sql_mode = TRIM(BOTH ',' FROM CONCAT(@@SESSION.sql_mode, ',STRICT_ALL_TABLES'))";
   const std::string statementTime = "max_statement_time = " + std::to_string(commandTimeout_);
-  const std::string lockWait =
-      "innodb_lock_wait_timeout = " + std::to_string(std::max(1, commandTimeout_ - 1));
+  const std::string lockWait = "innodb_lock_wait_timeout = " + std::to_string(kLockTrySeconds);
   std::string settings = "SET SESSION " + strict;
   if (commandTimeout_ > 0) settings += ", SESSION " + statementTime + ", SESSION " + lockWait;
   std::optional<std::string> clusterOn;
@@ -236,6 +241,7 @@ void Connection::setUpSession(Session& session, const std::string& what) const {
       if (row[1]) clusterReady.emplace(row[1]);
     }
     session.setLimitsStatementTime(commandTimeout_ > 0);
+    if (commandTimeout_ > 0) session.setLockWaitLimit(lockWaitLimit());
     syncWaitSet = true;
   } catch (const Error& error) {
     // A server without one of the variables, or a cluster node that refuses the question:
@@ -266,6 +272,7 @@ void Connection::applySettings(Session& session, const std::string& strict,
     try {
       session.execute("SET SESSION " + setting);
       if (setting == statementTime) session.setLimitsStatementTime(true);
+      if (setting == lockWait) session.setLockWaitLimit(lockWaitLimit());
     } catch (const Error& error) {
       if (error.code() != ER_UNKNOWN_SYSTEM_VARIABLE) throw;  // a server without it
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -96,6 +97,11 @@ class Connection {
   Session* currentSession() const { return session_.get(); }
 
  private:
+  // How long a write goes on trying for a locked row: up to a second before the command
+  // timeout, when the server would stop the statement as over its time.
+  std::chrono::milliseconds lockWaitLimit() const {
+    return std::chrono::seconds(std::max(1, commandTimeout_ - 1));
+  }
   // Connects to one server and prepares the session; throws Error.
   std::unique_ptr<Session> connectTo(const Endpoint& endpoint, const std::string& user,
                                      const std::string& secret, const std::string& database,

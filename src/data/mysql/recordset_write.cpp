@@ -121,6 +121,12 @@ std::uint64_t Recordset::write(const SqlStatement& sql, const char* outcome,
     found = statement->executeWriteDirect(sql.sql, sql.parameters, wait, bool(readResult));
     if (insertId) *insertId = statement->insertId();
   } catch (const Error& error) {
+    // The user gave up while another session held the row, and the server undid the try: the
+    // session stays, and nothing is left to find out.
+    if (appliedNothing(error))
+      throw Error(
+          ErrorKind::Cancelled,
+          action + " was cancelled while another session held the row; nothing was changed");
     // The user gave up waiting for the server's answer: the session is closed, and nothing
     // tells yet whether the statement was applied. No new session is opened for it now.
     if (error.kind() == ErrorKind::Cancelled)

@@ -41,6 +41,11 @@ bool meansNodeNotReady(unsigned code) {
 
 constexpr int kDeadlockRetries = 2;
 
+// How long a cancel lets a try that waits on a row lock run on: it ends within the server's
+// lock wait of a second with "nothing applied" (or with its row stored), which beats leaving
+// its outcome to be found out over a new session.
+constexpr std::chrono::milliseconds kLockTryGrace{2000};
+
 // The server's own texts for these advise restarting a transaction, which this program never
 // starts, or name a limit the user never set: say what happened and what the user can do.
 std::optional<std::string> plainDescription(unsigned code, const char* serverText) {
@@ -89,6 +94,10 @@ int waitOnSocket(int socket, int status, std::chrono::steady_clock::time_point t
 }
 
 }  // namespace
+
+bool appliedNothing(const Error& cancelled) {
+  return cancelled.kind() == ErrorKind::Cancelled && cancelled.code() == ER_LOCK_WAIT_TIMEOUT;
+}
 
 bool initialiseLibrary() noexcept {
   return clientApi().libraryInit(0, nullptr, nullptr) == 0;
@@ -218,26 +227,51 @@ bool Session::waitForServer(int status, const std::string& what,
                             const std::function<int(int ready)>& proceed) {
   // Ends the wait for the hook however the call ends.
   struct EndOfWait {
-    const WaitHook& between;
-    ~EndOfWait() { between(std::string()); }
-  } endOfWait{waitHook_};
+    Session& session;
+    ~EndOfWait() { session.endWait(); }
+  } endOfWait{*this};
   bool cancelled = false;
+  bool shut = false;
+  auto shutAt = std::chrono::steady_clock::time_point::max();
   auto timeoutAt = std::chrono::steady_clock::time_point::max();
   while (status != 0) {
     if (status & MYSQL_WAIT_TIMEOUT)
       timeoutAt = std::chrono::steady_clock::now() +
                   std::chrono::milliseconds(clientApi().timeoutValueMs(mysql_));
     const int ready = waitOnSocket(clientApi().socket(mysql_), status, timeoutAt);
-    if (ready == 0 && !cancelled && !waitHook_(what)) {
-      // Given up: the socket is shut, so the library's next step fails at once, and the
-      // session is as good as lost.
-      cancelled = true;
-      lost_ = true;
-      ::shutdown(clientApi().socket(mysql_), SHUT_RDWR);
+    if (ready == 0 && !shut) {
+      // The hook runs on while a cancel waits out its grace, so the windows stay painted.
+      if (!waitHook_(what) && !cancelled) {
+        cancelled = true;
+        cancelAsked_ = true;
+        shutAt = std::chrono::steady_clock::now() + cancelGrace_;
+      }
+      if (cancelled && std::chrono::steady_clock::now() >= shutAt) {
+        // Given up: the socket is shut, so the library's next step fails at once, and the
+        // session is as good as lost.
+        shut = true;
+        lost_ = true;
+        ::shutdown(clientApi().socket(mysql_), SHUT_RDWR);
+      }
     }
-    if (ready != 0 || cancelled) status = proceed(ready != 0 ? ready : status);
+    if (ready != 0 || shut) status = proceed(ready != 0 ? ready : status);
   }
-  return !cancelled;
+  return !shut;
+}
+
+Session::HeldWait::HeldWait(Session& session, const std::string& what)
+    : session_(session), outermost_(!session.waitHeld_ && !what.empty()) {
+  if (outermost_) session_.waitHeld_ = true;
+}
+
+Session::HeldWait::~HeldWait() {
+  if (!outermost_) return;
+  session_.waitHeld_ = false;
+  session_.endWait();
+}
+
+void Session::endWait() {
+  if (!waitHeld_ && waitHook_) waitHook_(std::string());
 }
 
 bool Session::runAside(const std::string& what, const std::function<void()>& calls) {
@@ -246,9 +280,9 @@ bool Session::runAside(const std::string& what, const std::function<void()>& cal
     return true;
   }
   struct EndOfWait {
-    const WaitHook& between;
-    ~EndOfWait() { between(std::string()); }
-  } endOfWait{waitHook_};
+    Session& session;
+    ~EndOfWait() { session.endWait(); }
+  } endOfWait{*this};
   const int socket = clientApi().socket(mysql_);
   std::mutex mutex;
   std::condition_variable finished;
@@ -574,16 +608,36 @@ std::uint64_t Statement::executeWriteDirect(const std::string& sql,
                                             const std::vector<Parameter>& parameters,
                                             const std::string& what, bool withRows) {
   const bool alone = session_.inAutocommit();
+  const auto started = std::chrono::steady_clock::now();
+  const Session::HeldWait held(session_, what);
+  session_.cancelAsked_ = false;
+  std::string waitingFor = what;
+  int deadlocks = 0;
   for (int attempt = 0;; ++attempt) {
     try {
-      // A deadlock is the execution's: the statement is prepared by then and runs again as is.
+      // A retry is the execution's: the statement is prepared by then and runs again as is.
       if (attempt == 0)
-        runDirect(sql, parameters, what, withRows);
+        runDirect(sql, parameters, waitingFor, withRows);
       else
-        run(parameters, what, withRows);
+        run(parameters, waitingFor, withRows);
+      session_.cancelGrace_ = std::chrono::milliseconds(0);
       return clientApi().stmtAffectedRows(statement_);
     } catch (const Error& error) {
-      if (error.code() != ER_LOCK_DEADLOCK || !alone || attempt == kDeadlockRetries) throw;
+      session_.cancelGrace_ = std::chrono::milliseconds(0);
+      const bool undone = error.code() == ER_LOCK_DEADLOCK || error.code() == ER_LOCK_WAIT_TIMEOUT;
+      if (!alone || !undone) throw;
+      // The user gave up while this try waited, and the server undid it.
+      if (session_.cancelAsked_)
+        throw Error(ErrorKind::Cancelled,
+                    "The statement was cancelled while another session held the row",
+                    ER_LOCK_WAIT_TIMEOUT);
+      if (error.code() == ER_LOCK_DEADLOCK) {
+        if (deadlocks++ < kDeadlockRetries) continue;
+        throw;
+      }
+      if (std::chrono::steady_clock::now() - started >= session_.lockWaitLimit_) throw;
+      waitingFor = kLockedRowWait;
+      session_.cancelGrace_ = kLockTryGrace;
     }
   }
 }

@@ -26,11 +26,18 @@ namespace userdesk::mysql {
 inline constexpr std::string_view kNodeNotReady =
     "The cluster node has lost its quorum or is not synced with the cluster";
 
+// What a write waits for while another session holds the row it writes.
+inline constexpr std::string_view kLockedRowWait =
+    "Waiting for a row locked by another session\u2026";
+
 // How the rows of a result set reach the client.
 enum class Transfer {
   Stored,    // all of them at once, before query() returns
   Streamed,  // one by one as they are fetched; the session runs nothing else until the set goes
 };
+
+// Whether a cancelled call ended with the server's word that nothing of it was applied.
+bool appliedNothing(const Error& cancelled);
 
 // Owns one MYSQL handle. Builds every error of a failed call in one place.
 class Session {
@@ -69,6 +76,11 @@ class Session {
   // The server aborts statements that run longer than the command timeout.
   bool limitsStatementTime() const { return limitsStatementTime_; }
   void setLimitsStatementTime(bool limits) { limitsStatementTime_ = limits; }
+  // How long a write alone in autocommit goes on trying while another session holds its row:
+  // the server's own lock wait is kept short, so that each try that runs out of it says the
+  // lock is the cause. Zero: one try, the server's lock wait alone.
+  std::chrono::milliseconds lockWaitLimit() const { return lockWaitLimit_; }
+  void setLockWaitLimit(std::chrono::milliseconds limit) { lockWaitLimit_ = limit; }
 
   // Whether the last call on the handle failed.
   bool failed() const noexcept;
@@ -121,6 +133,20 @@ class Session {
   // the session has no hook or `what` is empty. Returns false when the hook cancelled: the
   // socket is shut, so the calls end at once, failed, and the session is lost.
   bool runAside(const std::string& what, const std::function<void()>& calls);
+  // Keeps the caller's wait going across several calls to the server (the tries of one write):
+  // the wait hook hears of its end once, when the outermost holder goes.
+  class HeldWait {
+   public:
+    HeldWait(Session& session, const std::string& what);
+    ~HeldWait();
+    HeldWait(const HeldWait&) = delete;
+    HeldWait& operator=(const HeldWait&) = delete;
+
+   private:
+    Session& session_;
+    bool outermost_;
+  };
+  void endWait();
   // Statements done with are closed when the next command is sent, in the same packet burst:
   // closed at once, each would cost a round trip of its own.
   void retire(MYSQL_STMT* statement);
@@ -141,6 +167,13 @@ class Session {
   bool lost_ = false;
   bool clusterNode_ = false;
   bool limitsStatementTime_ = false;
+  std::chrono::milliseconds lockWaitLimit_{0};
+  bool waitHeld_ = false;
+  // A cancel waits this long for a statement that is bound to end by itself soon (a try that
+  // waits on a row lock ends within the server's short lock wait) before it shuts the socket;
+  // cancelAsked_ then tells the caller that the user gave up meanwhile.
+  std::chrono::milliseconds cancelGrace_{0};
+  bool cancelAsked_ = false;
 };
 
 // The whole result of a query: its columns, and its rows in a store of their own.
@@ -168,8 +201,11 @@ class Statement {
   // Like executeDirect, for a write that stands alone in autocommit: a deadlock (another session
   // or cluster node changed the row first) undid this statement and nothing else, so it runs
   // again, twice at most; its WHERE checks the values read, so a lost race then matches no row.
-  // With `withRows`, the statement's result (INSERT ... RETURNING) is taken in too, for
-  // fetchRows().
+  // A try that ran out of the server's lock wait undid nothing else either: it runs again, the
+  // wait saying kLockedRowWait, until the session's lock wait limit. A cancel while it waits
+  // for a locked row lets the try end and fails as cancelled with nothing applied
+  // (appliedNothing()), keeping the session. With `withRows`, the statement's result
+  // (INSERT ... RETURNING) is taken in too, for fetchRows().
   std::uint64_t executeWriteDirect(const std::string& sql, const std::vector<Parameter>& parameters,
                                    const std::string& what, bool withRows = false);
   std::uint64_t insertId() const { return clientApi().stmtInsertId(statement_); }
