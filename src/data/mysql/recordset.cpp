@@ -140,8 +140,7 @@ Recordset::Value Recordset::value(std::size_t column) const {
   if (column >= columns_.size()) throw Error(ErrorKind::Usage, "No such column");
   if (pending_) {
     if (pending_->changed[column]) {
-      const auto& pendingValue = pending_->values[column];
-      return pendingValue ? Value(*pendingValue) : std::nullopt;
+      return pending_->values[column];
     }
     if (pending_->isNew) return std::nullopt;
   }
@@ -184,24 +183,20 @@ bool Recordset::isAdding() const {
 void Recordset::addNew(std::size_t index) {
   finishReading();
   if (!isUpdatable()) throw Error(ErrorKind::Usage, "The rows cannot be changed");
-  pending_ = std::make_unique<Pending>();
+  pending_ = std::make_unique<Pending>(columns_.size());
   pending_->isNew = true;
   pending_->insertAt = std::min(index, rows_.size());
-  pending_->values.resize(columns_.size());
-  pending_->changed.resize(columns_.size());
 }
 
 void Recordset::setValue(std::size_t column, Value value) {
   if (column >= columns_.size()) throw Error(ErrorKind::Usage, "No such column");
   if (!pending_) {
     checkCurrent();
-    pending_ = std::make_unique<Pending>();
-    pending_->values.resize(columns_.size());
-    pending_->changed.resize(columns_.size());
+    pending_ = std::make_unique<Pending>(columns_.size());
   }
   if (!pending_->changed[column]) pending_->order.push_back(column);
   pending_->changed[column] = true;
-  pending_->values[column] = value ? std::optional<std::string>(std::string(*value)) : std::nullopt;
+  pending_->values.set(column, value);
 }
 
 void Recordset::cancelUpdate() {

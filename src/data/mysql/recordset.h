@@ -196,7 +196,7 @@ class Recordset {
   const char* rowFromPending(std::size_t index) const;
   std::vector<std::size_t> keyColumns() const;
   std::optional<std::size_t> findRow(const std::vector<std::size_t>& columns,
-                                     const std::vector<std::optional<std::string>>& values) const;
+                                     const RowValues& values) const;
   void checkCurrent() const;
   void checkNoPendingChange() const;
   // The statement that reads the whole table, without the session's statement time limit.
@@ -220,7 +220,7 @@ class Recordset {
   std::size_t estimatedRows_ = 0;
   // After startRequery: the identity of the row to make current once the read is complete.
   std::vector<std::size_t> relocateColumns_;
-  std::optional<std::vector<std::optional<std::string>>> relocateValues_;
+  std::optional<KeptRow> relocateValues_;
   std::int64_t relocateFallback_ = -1;
   bool relocating_ = false;
   bool foundAgain_ = false;

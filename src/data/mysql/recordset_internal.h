@@ -19,9 +19,10 @@
 namespace userdesk::mysql {
 
 struct Recordset::Pending {
+  explicit Pending(std::size_t columnCount) : values(columnCount), changed(columnCount) {}
   bool isNew = false;
   std::size_t insertAt = SIZE_MAX;
-  std::vector<std::optional<std::string>> values;
+  KeptRow values;
   std::vector<bool> changed;
   std::vector<std::size_t> order;  // columns in the order they were first set
 };

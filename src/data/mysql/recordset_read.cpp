@@ -115,7 +115,7 @@ void Recordset::relocateIfFound(std::size_t index) {
   if (!relocateValues_ || relocateColumns_.empty()) return;
   for (std::size_t k = 0; k < relocateColumns_.size(); ++k) {
     const Value stored = store_->value(rows_[index], relocateColumns_[k]);
-    const std::optional<std::string>& wanted = (*relocateValues_)[k];
+    const Value wanted = (*relocateValues_)[k];
     if (stored.has_value() != wanted.has_value() || (stored && *stored != *wanted)) return;
   }
   position_ = static_cast<std::int64_t>(index);
@@ -130,8 +130,9 @@ void Recordset::readingDone() {
   const std::int64_t count = static_cast<std::int64_t>(rows_.size());
   if (!relocateValues_) {
     position_ = std::clamp<std::int64_t>(relocateFallback_, -1, count);
-  } else if (auto found = relocateColumns_.empty() ? std::nullopt
-                                                   : findRow(relocateColumns_, *relocateValues_)) {
+  } else if (auto found = relocateColumns_.empty()
+                              ? std::nullopt
+                              : findRow(relocateColumns_, relocateValues_->values())) {
     position_ = static_cast<std::int64_t>(*found);
     foundAgain_ = true;
   } else {
@@ -201,9 +202,8 @@ void Recordset::readWithReconnect(const std::function<void()>& read) {
   }
 }
 
-std::optional<std::size_t> Recordset::findRow(
-    const std::vector<std::size_t>& columns,
-    const std::vector<std::optional<std::string>>& values) const {
+std::optional<std::size_t> Recordset::findRow(const std::vector<std::size_t>& columns,
+                                              const RowValues& values) const {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
     bool same = true;
     for (std::size_t k = 0; k < columns.size() && same; ++k) {
@@ -230,17 +230,16 @@ void Recordset::startRequery(const std::function<void(const std::vector<Column>&
   if (identity.empty() && !lookingAlready)
     for (std::size_t i = 0; i < columns_.size(); ++i) identity.push_back(i);
   std::vector<std::string> identityNames;
-  std::optional<std::vector<std::optional<std::string>>> current;
+  std::optional<KeptRow> current;
   const std::int64_t fallback = lookingAlready ? relocateFallback_ : position_;
   if (lookingAlready) {
+    // The values looked for stay as they are.
     for (std::size_t column : identity) identityNames.push_back(columns_[column].name);
-    current = relocateValues_;
   } else if (!isBof() && !isEof()) {
-    current.emplace();
-    for (std::size_t column : identity) {
-      identityNames.push_back(columns_[column].name);
-      const Value v = store_->value(rows_[static_cast<std::size_t>(position_)], column);
-      current->push_back(v ? std::optional<std::string>(std::string(*v)) : std::nullopt);
+    current.emplace(identity.size());
+    for (std::size_t k = 0; k < identity.size(); ++k) {
+      identityNames.push_back(columns_[identity[k]].name);
+      current->set(k, store_->value(rows_[static_cast<std::size_t>(position_)], identity[k]));
     }
   }
 
@@ -269,7 +268,7 @@ void Recordset::startRequery(const std::function<void(const std::vector<Column>&
     if (const int column = columnIndex(name); column >= 0)
       relocateColumns_.push_back(static_cast<std::size_t>(column));
   if (relocateColumns_.size() != identityNames.size()) relocateColumns_.clear();
-  relocateValues_ = std::move(current);
+  if (!lookingAlready) relocateValues_ = std::move(current);
   relocateFallback_ = fallback;
   relocating_ = true;
   foundAgain_ = false;

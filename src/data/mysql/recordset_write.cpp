@@ -176,7 +176,7 @@ const char* Recordset::readBack(const std::vector<std::size_t>& by, const RowVal
 
 const char* Recordset::storeReturnedRow(const ResultRows& fetched) {
   if (fetched.rows.empty() || fetched.columns.size() != columns_.size()) return nullptr;
-  std::vector<Value> values;
+  RowValues values;
   for (std::size_t i = 0; i < columns_.size(); ++i)
     values.push_back(fetched.store->value(fetched.rows[0], i));
   return store_->append(values);
@@ -212,7 +212,7 @@ RowValues Recordset::rowValues(std::size_t index, bool afterChange) const {
   RowValues values(columns_.size());
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     if (afterChange && pending_->changed[i]) {
-      if (pending_->values[i]) values[i] = *pending_->values[i];
+      values[i] = pending_->values[i];
     } else if (!afterChange || !pending_->isNew) {
       values[i] = store_->value(rows_[index], i);
     }
@@ -225,7 +225,7 @@ bool Recordset::holdsPending(const char* row) const {
   for (std::size_t i = 0; i < columns_.size(); ++i) {
     if (!pending_->changed[i]) continue;
     const Value held = store_->value(row, i);
-    const auto& wanted = pending_->values[i];
+    const Value wanted = pending_->values[i];
     if (held.has_value() != wanted.has_value() || (held && *held != *wanted)) return false;
   }
   return true;
@@ -306,7 +306,7 @@ void Recordset::insertPending(std::optional<Error>& notReadBack, PriorAttempt pr
     const auto column = static_cast<std::size_t>(autoIncrement - columns_.begin());
     if (!pending_->changed[column]) pending_->order.push_back(column);
     pending_->changed[column] = true;
-    pending_->values[column] = std::to_string(insertId);
+    pending_->values.set(column, std::to_string(insertId));
     by = {column};
   } else if (!keys.empty() && std::all_of(keys.begin(), keys.end(),
                                           [&](std::size_t k) { return pending_->changed[k]; })) {

@@ -42,4 +42,25 @@ class RowStore {
   std::size_t reserved_ = 0;
 };
 
+// A row of values set one at a time that outlives what they were copied from (a pending change,
+// the row to find again after a read): each value is copied into a store of the row's own, and
+// values() views the copies. A value set again leaves its old bytes until the row goes.
+class KeptRow {
+ public:
+  using Value = RowStore::Value;
+
+  explicit KeptRow(std::size_t columnCount)
+      : bytes_(std::make_unique<RowStore>(1)), values_(columnCount) {}
+
+  void set(std::size_t column, Value value) {
+    values_[column] = value ? bytes_->value(bytes_->append({value}), 0) : std::nullopt;
+  }
+  Value operator[](std::size_t column) const { return values_[column]; }
+  const std::vector<Value>& values() const { return values_; }
+
+ private:
+  std::unique_ptr<RowStore> bytes_;
+  std::vector<Value> values_;
+};
+
 }  // namespace userdesk::mysql
