@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The whole program's open of a large table, side by side with a minimal QSqlTableModel +
-// QTableView program and with plain mysql_store_result, all started from a running event loop:
+// The whole program's open of a large table, side by side with its own data-access layer alone
+// (connect, then every row read at once), the program's Refresh against its data layer's requery
+// (the read again, nothing built), a minimal QSqlTableModel + QTableView program and
+// plain mysql_store_result, all started from a running event loop:
 //   first rows    from the start of the open to the first paint of the grid that shows rows
 //   complete      until every row is on the client
 //   longest stall the longest time the event loop did not run (a 1 ms timer's largest gap)
@@ -22,13 +24,18 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "bench_support.h"
 #include "data/ado_table.h"
 #include "data/exceptions.h"
 #include "data/hooks.h"
+#include "data/mysql/connection.h"
+#include "data/mysql/recordset.h"
 #include "ui/grid/db_grid.h"
+#include "ui/wait/read_progress.h"
+#include "ui/wait/server_wait.h"
 #include "ui/window/unit1.h"
 
 namespace {
@@ -105,8 +112,15 @@ struct Application {
   QApplication application{argc, argv};
 };
 
+// The program's waits, as the application installs them: the events run between their steps.
+void installWaits() {
+  userdesk::data::setReadWait(&userdesk::ui::waitForRowsWithEvents);
+  userdesk::data::setServerWait(&userdesk::ui::waitForServerWithEvents);
+}
+
 bench::Figures openProgram() {
   Application app;
+  installWaits();
   qputenv("USERDESK_CONNECTION_STRING", QByteArray::fromStdString(bench::benchConnectionString()));
   userdesk::data::setLoginPrompt([](const QString&, const QString&) {
     return userdesk::data::LoginCredentials{"root", {}};
@@ -131,6 +145,72 @@ bench::Figures openProgram() {
       },
       [&] { return window && window->ADOTable1->isActive() && !window->ADOTable1->isReading(); });
   figures[Rows] = window->ADOTable1->recordCount();
+  return figures;
+}
+
+// The program's Refresh of the open table: the read again, with the window already built, so
+// that the figure is the read's alone.
+bench::Figures refreshProgram() {
+  Application app;
+  installWaits();
+  qputenv("USERDESK_CONNECTION_STRING", QByteArray::fromStdString(bench::benchConnectionString()));
+  userdesk::data::setLoginPrompt([](const QString&, const QString&) {
+    return userdesk::data::LoginCredentials{"root", {}};
+  });
+  std::unique_ptr<userdesk::ui::TForm1> window;
+  const auto readDone = [&] {
+    return window && window->ADOTable1->isActive() && !window->ADOTable1->isReading();
+  };
+  Measurement opening;
+  opening.run(
+      [&] {
+        window = std::make_unique<userdesk::ui::TForm1>();
+        window->show();
+      },
+      readDone);
+  Measurement measurement;
+  bench::Figures figures = measurement.run([&] { window->ADOTable1->refresh(); }, readDone);
+  figures[FirstRows] = figures[Complete];
+  figures[Rows] = window->ADOTable1->recordCount();
+  return figures;
+}
+
+// What the program's read is measured against: the same connect and read, with nothing else on
+// the thread.
+bench::Figures openDataLayer() {
+  Application app;
+  Measurement measurement;
+  userdesk::mysql::Connection connection;
+  std::optional<userdesk::mysql::Recordset> rows;  // kept until measured, as the program keeps them
+  bench::Figures figures = measurement.run(
+      [&] {
+        connection.setConnectionString(bench::benchConnectionString());
+        connection.open();
+        rows.emplace(userdesk::mysql::Recordset::openTable(connection, "users"));
+      },
+      [&] { return rows.has_value(); });
+  figures[FirstRows] = figures[Complete];
+  figures[Rows] = static_cast<double>(rows->recordCount());
+  return figures;
+}
+
+// The same read again on the open connection, as the program's Refresh.
+bench::Figures requeryDataLayer() {
+  Application app;
+  userdesk::mysql::Connection connection;
+  connection.setConnectionString(bench::benchConnectionString());
+  connection.open();
+  userdesk::mysql::Recordset rows = userdesk::mysql::Recordset::openTable(connection, "users");
+  Measurement measurement;
+  bool done = false;
+  bench::Figures figures = measurement.run(
+      [&] {
+        rows.requery();
+        done = true;
+      },
+      [&] { return done; });
+  figures[FirstRows] = figures[Complete];
+  figures[Rows] = static_cast<double>(rows.recordCount());
   return figures;
 }
 
@@ -209,6 +289,9 @@ int main(int argc, char** argv) {
     bench::Figures (*open)();
   };
   const Contender contenders[] = {{"userdesk", openProgram},
+                                  {"its data layer alone", openDataLayer},
+                                  {"userdesk, Refresh", refreshProgram},
+                                  {"its data layer, requery", requeryDataLayer},
                                   {"QSqlTableModel+QTableView", openQtModel},
                                   {"mysql_store_result", openStoreResult}};
   std::printf("%10s  %-26s %12s %12s %12s %10s\n", "rows", "program", "first rows", "complete",
