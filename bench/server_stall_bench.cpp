@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The event loop's longest stall while the users table waits on a server that is slow or stops
 // answering: the largest gap of a 1 ms timer during connect and open, the read of every row,
-// a read during which the server stops for a while, and a post to a stopped server; then
+// a read during which the server stops for a while, a post to a stopped server and a post to a
+// row another session holds locked for a while; then
 // connect, open and post over a link of 20 ms and of 500 ms round trip. The wait hooks are
 // the program's way of waiting (the events run between the short steps of a wait), without
 // its windows.
@@ -178,6 +179,18 @@ int main(int argc, char** argv) {
       users.table.refresh();
       users.readEveryRow();
     });
+    // Another session holds the row for the same time: the post waits, tries again, stores.
+    MYSQL* holder = bench::rawConnect(bench::kDatabase);
+    measure("edit and post, the row locked meanwhile", [&] {
+      users.table.first();
+      users.table.edit();
+      users.fields[2]->setAsText(Text("waited"));
+      bench::exec(holder, "BEGIN");
+      bench::exec(holder, "UPDATE users SET languages = 1 - languages ORDER BY id LIMIT 1");
+      QTimer::singleShot(pauseMs, [holder] { bench::exec(holder, "ROLLBACK"); });
+      users.table.post();
+    });
+    mysql_close(holder);
   }
   // A small table over the slow links: the round trips count there, not the rows.
   bench::seed(10000);
