@@ -162,6 +162,33 @@ class TestRecordGridEditor : public QObject {
     QCOMPARE(QApplication::focusWidget(), &grid());
   }
 
+  // In the open editor, a key the line edit would insert text for asks for edit state first, as
+  // in the detail editors; one that changes nothing leaves the row as it is.
+  void keysInTheOpenEditor_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("edits");
+    QTest::newRow("letter") << int(Qt::Key_A) << int(Qt::NoModifier) << u"N03a"_qs << true;
+    QTest::newRow("Alt chord") << int(Qt::Key_A) << int(Qt::AltModifier) << u"N03a"_qs << true;
+    QTest::newRow("Ctrl+A selects")
+        << int(Qt::Key_A) << int(Qt::ControlModifier) << u"N03"_qs << false;
+    QTest::newRow("Home") << int(Qt::Key_Home) << int(Qt::NoModifier) << u"N03"_qs << false;
+  }
+
+  void keysInTheOpenEditor() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(bool, edits);
+    QTest::keyClick(&grid(), Qt::Key_F2);
+    QVERIFY(grid().isEditorShown());
+    QCOMPARE(table().state(), DataSetState::Browse);
+    QTest::keyClick(&editor(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(editor().text(), text);
+    QCOMPARE(table().state(), edits ? DataSetState::Edit : DataSetState::Browse);
+  }
+
   // Backspace empties the cell; Delete with the editor closed does nothing.
   void backspaceAndDelete() {
     QTest::keyClick(&grid(), Qt::Key_Delete);

@@ -27,7 +27,11 @@ bool changesText(const QKeyEvent* event) {
   for (QKeySequence::StandardKey key : editing)
     if (event->matches(key)) return true;
   if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) return true;
-  // A character the edit inserts: what the line edit itself accepts as typed input.
+  return insertsText(event);
+}
+
+bool insertsText(const QKeyEvent* event) {
+  // What the line edit itself accepts as typed input.
   const QString text = event->text();
   if (text.isEmpty()) return false;
   const QChar c = text.front();

@@ -14,6 +14,8 @@ Qt::KeyboardModifiers meaningfulModifiers(const QKeyEvent* event);
 // Whether a key changes a writable line edit's text: a character to insert, or an editing key
 // or command (Backspace, Delete, cut, paste, undo, redo and the word and line deletions).
 bool changesText(const QKeyEvent* event);
+// Whether a key inserts its text into a line edit as typed input (an Alt chord included).
+bool insertsText(const QKeyEvent* event);
 
 // Characters of a text as a character column counts them: code points, a surrogate pair is one.
 int characterCount(QStringView text);

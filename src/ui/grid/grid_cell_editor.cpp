@@ -32,22 +32,7 @@ bool isPaste(const QKeyEvent* event) {
 }  // namespace
 
 bool isTextChangingKey(const QKeyEvent* event) {
-  static const QKeySequence::StandardKey changing[] = {
-      QKeySequence::Paste,
-      QKeySequence::Cut,
-      QKeySequence::Undo,
-      QKeySequence::Redo,
-      QKeySequence::Delete,
-      QKeySequence::DeleteEndOfWord,
-      QKeySequence::DeleteStartOfWord,
-      QKeySequence::DeleteEndOfLine,
-      QKeySequence::DeleteCompleteLine,
-  };
-  for (const QKeySequence::StandardKey key : changing) {
-    if (event->matches(key)) return true;
-  }
-  return event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete || isPaste(event) ||
-         isPrintableKey(event);
+  return changesText(event) || isPaste(event);
 }
 
 GridCellEditor::GridCellEditor(TDBGrid& grid, QWidget* parent) : QLineEdit(parent), grid_(grid) {
@@ -86,7 +71,7 @@ void GridCellEditor::handleKey(QKeyEvent* event) {
   if (!grid_.requestCellEdit()) return;
   if (isPaste(event)) {
     insertWithinLimit(QGuiApplication::clipboard()->text());
-  } else if (isPrintableKey(event)) {
+  } else if (insertsText(event)) {
     insertWithinLimit(event->text());
   } else {
     QLineEdit::keyPressEvent(event);
