@@ -5,7 +5,6 @@ its role and a spoken name, the grid reads as a table, F6 leaves the grid and co
 navigator's actions have keys and press actions, and the dataset state is heard."""
 import os
 import warnings
-import re
 import subprocess
 import sys
 import tempfile
@@ -44,11 +43,7 @@ AT_SPI_BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
 def create_database(database):
     rows = ", ".join(f"('N{i}', 'name{i}', 'pw{i}', 1, 0)" for i in range(1, ROWS + 1))
-    database.sql(f"DROP DATABASE IF EXISTS {DATABASE}; "
-                 f"CREATE DATABASE {DATABASE} CHARACTER SET utf8mb4", database=None)
-    database.sql(f"""
-CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), name VARCHAR(13),
-  password VARCHAR(31), languages INT, control INT);
+    database.create(f"""
 INSERT INTO users (number, name, password, languages, control) VALUES {rows};
 """)
 
@@ -355,7 +350,7 @@ def main():
     executable = executable_from_arguments()
     connection_string = test_connection_string()
     database = Database(connection_string, DATABASE)
-    program_connection = re.sub(r"Data Source=[^;]*", f"Data Source={DATABASE}", connection_string)
+    program_connection = database.connection_string(connection_string)
     create_database(database)
     try:
         with Xvfb() as x:
@@ -380,7 +375,7 @@ def main():
                     program.kill()
                 bus.close()
     finally:
-        database.sql(f"DROP DATABASE IF EXISTS {DATABASE}", database=None)
+        database.drop()
     print("PASS")
 
 

@@ -1,7 +1,6 @@
 # SPDX-License-Identifier: MIT
 """The detail editors as a user meets them: a Chinese name typed into the name edit and posted
 with the navigator is what the database holds afterwards."""
-import re
 import time
 
 from userdesk_e2e import (
@@ -28,12 +27,9 @@ def main():
     executable = executable_from_arguments()
     connection_string = test_connection_string()
     database = Database(connection_string, DATABASE)
-    database.sql(f"DROP DATABASE IF EXISTS {DATABASE}; CREATE DATABASE {DATABASE} "
-                 "CHARACTER SET utf8mb4", database=None)
-    database.sql("CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), "
-                 "name VARCHAR(13), password VARCHAR(31), languages INT, control INT); "
-                 "INSERT INTO users VALUES (1, 'A1', 'Old Name', 'pw', 1, 1)")
-    own_connection = re.sub(r"Data Source=[^;]*", f"Data Source={DATABASE}", connection_string)
+    database.create(
+        "INSERT INTO users VALUES (1, 'A1', 'Old Name', 'pw', 1, 1)")
+    own_connection = database.connection_string(connection_string)
     try:
         with Xvfb() as x:
             program = Program(executable, x.name, own_connection)
@@ -55,7 +51,7 @@ def main():
         expect_equal(database.sql("SELECT number, name, password FROM users"),
                      "A1\t李小龍\tpw", "the stored row")
     finally:
-        database.sql(f"DROP DATABASE IF EXISTS {DATABASE}", database=None)
+        database.drop()
     print("ok: a Chinese name typed and posted is stored")
 
 

@@ -1,7 +1,6 @@
 # SPDX-License-Identifier: MIT
 """Editing in the grid as a user does it: click a row's name, type a new name, press Down, and
 find the new name in the database."""
-import re
 
 from userdesk_e2e import (
     Database,
@@ -28,14 +27,10 @@ def main():
     executable = executable_from_arguments()
     connection_string = test_connection_string()
     database = Database(connection_string, DATABASE)
-    database.sql(f"DROP DATABASE IF EXISTS {DATABASE}; CREATE DATABASE {DATABASE}", database=None)
-    database.sql(
-        "CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), "
-        "name VARCHAR(13), password VARCHAR(31), languages INT, control INT) CHARACTER SET utf8mb4;"
+    database.create(
         "INSERT INTO users VALUES (1, 'A1', 'Alice', 'p', 1, 0), (2, 'A2', 'Bob', 'p', 1, 0), "
-        "(3, 'A3', 'Carol', 'p', 0, 1)",
-    )
-    own_database = re.sub(r"Data Source=[^;]*", f"Data Source={DATABASE}", connection_string)
+        "(3, 'A3', 'Carol', 'p', 0, 1)")
+    own_database = database.connection_string(connection_string)
     try:
         with Xvfb() as x:
             program = Program(executable, x.name, own_database)
@@ -65,7 +60,7 @@ def main():
             finally:
                 program.kill()
     finally:
-        database.sql(f"DROP DATABASE IF EXISTS {DATABASE}", database=None)
+        database.drop()
     print("PASS")
 
 

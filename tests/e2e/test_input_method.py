@@ -4,7 +4,6 @@ types them: straight onto a grid cell whose editor is closed, and into the name 
 database holds must be what the same engine commits into a plain line edit. A composition
 cancelled with Esc leaves nothing of itself behind when the focus moves on."""
 import os
-import re
 import shutil
 import subprocess
 import tempfile
@@ -172,14 +171,11 @@ def main():
     probe = probe_from_arguments()
     connection_string = test_connection_string()
     database = Database(connection_string, DATABASE)
-    database.sql(f"DROP DATABASE IF EXISTS {DATABASE}; CREATE DATABASE {DATABASE} "
-                 "CHARACTER SET utf8mb4", database=None)
-    database.sql("CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), "
-                 "name VARCHAR(13), password VARCHAR(31), languages INT, control INT); "
-                 "INSERT INTO users VALUES (1, 'A1', 'Alice', 'p', 1, 0), "
-                 "(2, 'A2', 'Bob', 'p', 1, 0), (3, 'A3', 'Carol', 'p', 0, 1), "
-                 "(4, 'A4', 'Dan', 'p', 0, 1)")
-    own_connection = re.sub(r"Data Source=[^;]*", f"Data Source={DATABASE}", connection_string)
+    database.create(
+        "INSERT INTO users VALUES (1, 'A1', 'Alice', 'p', 1, 0), "
+        "(2, 'A2', 'Bob', 'p', 1, 0), (3, 'A3', 'Carol', 'p', 0, 1), "
+        "(4, 'A4', 'Dan', 'p', 0, 1)")
+    own_connection = database.connection_string(connection_string)
 
     def name_of(row):
         return database.sql(f"SELECT IFNULL(name, '<null>') FROM users WHERE id = {row}")
@@ -247,7 +243,7 @@ def main():
             finally:
                 input_method.close()
     finally:
-        database.sql(f"DROP DATABASE IF EXISTS {DATABASE}", database=None)
+        database.drop()
     print("PASS")
 
 

@@ -1,7 +1,6 @@
 # SPDX-License-Identifier: MIT
 """The record navigator as a user meets it: holding nbNext moves on through the rows, and a
 post the server refuses gives exactly one error box and leaves the program usable."""
-import re
 import time
 
 from userdesk_e2e import (
@@ -32,11 +31,7 @@ NB_CANCEL = (304 + 19, 16)
 
 def create_database(database):
     rows = ", ".join(f"('N{i}', 'name{i}', 'p', 1, 0)" for i in range(1, ROWS + 1))
-    database.sql(f"DROP DATABASE IF EXISTS {DATABASE}; "
-                 f"CREATE DATABASE {DATABASE} CHARACTER SET utf8mb4", database=None)
-    database.sql(f"""
-CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), name VARCHAR(13),
-  password VARCHAR(31), languages INT, control INT);
+    database.create(f"""
 INSERT INTO users (number, name, password, languages, control) VALUES {rows};
 CREATE TRIGGER users_refuse BEFORE INSERT ON users FOR EACH ROW
   SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'No new users today';
@@ -110,7 +105,7 @@ def main():
     executable = executable_from_arguments()
     connection_string = test_connection_string()
     database = Database(connection_string, DATABASE)
-    program_connection = re.sub(r"Data Source=[^;]*", f"Data Source={DATABASE}", connection_string)
+    program_connection = database.connection_string(connection_string)
     try:
         for case in (held_next_moves_on, refused_post_reports_once):
             create_database(database)
@@ -124,7 +119,7 @@ def main():
                 finally:
                     program.kill()
     finally:
-        database.sql(f"DROP DATABASE IF EXISTS {DATABASE}", database=None)
+        database.drop()
     print("PASS")
 
 

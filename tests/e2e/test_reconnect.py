@@ -3,7 +3,6 @@
 from a second client while a name is being edited; nbPost brings up the login dialog, and a
 cancelled login keeps the edit for the next post. A name another user changed meanwhile is
 refused once with an error box, and a second post stores the user's name over it."""
-import re
 import time
 
 from userdesk_e2e import (
@@ -63,12 +62,9 @@ def main():
     executable = executable_from_arguments()
     connection_string = test_connection_string()
     database = ReconnectDatabase(connection_string)
-    database.sql(f"DROP DATABASE IF EXISTS {DATABASE}; CREATE DATABASE {DATABASE} "
-                 "CHARACTER SET utf8mb4", database=None)
-    database.sql("CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), "
-                 "name VARCHAR(13), password VARCHAR(31), languages INT, control INT); "
-                 "INSERT INTO users VALUES (1, 'A1', 'Old Name', 'pw', 1, 1)")
-    own_connection = re.sub(r"Data Source=[^;]*", f"Data Source={DATABASE}", connection_string)
+    database.create(
+        "INSERT INTO users VALUES (1, 'A1', 'Old Name', 'pw', 1, 1)")
+    own_connection = database.connection_string(connection_string)
     try:
         with Xvfb() as x:
             program = Program(executable, x.name, own_connection)
@@ -106,7 +102,7 @@ def main():
         expect_equal(database.sql("SELECT COUNT(*), number, name, password FROM users"),
                      "1\tA1\tMine\tpw", "the stored rows")
     finally:
-        database.sql(f"DROP DATABASE IF EXISTS {DATABASE}", database=None)
+        database.drop()
     print("ok: a killed connection logs in again and keeps the edit; a conflict is resolvable")
 
 

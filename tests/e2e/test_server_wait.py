@@ -52,12 +52,9 @@ def main():
     def stored_name():
         return database.sql("SELECT name FROM users WHERE id = 1")
 
-    database.sql(f"DROP DATABASE IF EXISTS {DATABASE}; CREATE DATABASE {DATABASE} "
-                 "CHARACTER SET utf8mb4", database=None)
-    database.sql("CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), "
-                 "name VARCHAR(13), password VARCHAR(31), languages INT, control INT); "
-                 "INSERT INTO users VALUES (1, 'A1', 'Old Name', 'pw', 1, 1)")
-    own_connection = re.sub(r"Data Source=[^;]*", f"Data Source={DATABASE}", connection_string)
+    database.create(
+        "INSERT INTO users VALUES (1, 'A1', 'Old Name', 'pw', 1, 1)")
+    own_connection = database.connection_string(connection_string)
     pid = server_pid(connection_string)
     stopped = False
     try:
@@ -103,7 +100,7 @@ def main():
         if stopped:
             os.kill(pid, signal.SIGCONT)
     expect_equal(database.sql("SELECT COUNT(*), name FROM users"), "1\tKept", "the stored rows")
-    database.sql(f"DROP DATABASE IF EXISTS {DATABASE}", database=None)
+    database.drop()
     print("ok: a post to a stopped server is cancelled with Esc, the edit kept and stored once")
 
 

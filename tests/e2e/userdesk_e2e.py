@@ -87,6 +87,24 @@ class Database:
             fail(f"SQL failed: {result.stderr.strip()}")
         return result.stdout.strip()
 
+    def create(self, then=""):
+        """Makes this database afresh with the users table as the program declares it, then
+        runs the statements `then` in it (its rows, a trigger)."""
+        self.sql(f"DROP DATABASE IF EXISTS {self.name}; "
+                 f"CREATE DATABASE {self.name} CHARACTER SET utf8mb4", database=None)
+        self.sql(USERS_TABLE + (f"; {then}" if then else ""))
+
+    def drop(self):
+        self.sql(f"DROP DATABASE IF EXISTS {self.name}", database=None)
+
+    def connection_string(self, connection_string):
+        """connection_string with this database as its data source."""
+        return re.sub(r"Data Source=[^;]*", f"Data Source={self.name}", connection_string)
+
+
+USERS_TABLE = ("CREATE TABLE users (id INT AUTO_INCREMENT PRIMARY KEY, number VARCHAR(31), "
+               "name VARCHAR(13), password VARCHAR(31), languages INT, control INT)")
+
 
 def program_environment(display, connection_string=None, extra=None):
     env = dict(os.environ)
