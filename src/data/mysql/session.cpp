@@ -224,12 +224,9 @@ void Session::connect(const char* host, const char* user, const char* password,
 }
 
 bool Session::waitForServer(int status, const std::string& what,
-                            const std::function<int(int ready)>& proceed) {
-  // Ends the wait for the hook however the call ends.
-  struct EndOfWait {
-    Session& session;
-    ~EndOfWait() { session.endWait(); }
-  } endOfWait{*this};
+                            const std::function<int(int ready)>& proceed,
+                            std::chrono::milliseconds cancelGrace) {
+  const HeldWait held(*this, what);
   bool cancelled = false;
   bool shut = false;
   auto shutAt = std::chrono::steady_clock::time_point::max();
@@ -244,7 +241,7 @@ bool Session::waitForServer(int status, const std::string& what,
       if (!waitHook_(what) && !cancelled) {
         cancelled = true;
         cancelAsked_ = true;
-        shutAt = std::chrono::steady_clock::now() + cancelGrace_;
+        shutAt = std::chrono::steady_clock::now() + cancelGrace;
       }
       if (cancelled && std::chrono::steady_clock::now() >= shutAt) {
         // Given up: the socket is shut, so the library's next step fails at once, and the
@@ -267,11 +264,7 @@ Session::HeldWait::HeldWait(Session& session, const std::string& what)
 Session::HeldWait::~HeldWait() {
   if (!outermost_) return;
   session_.waitHeld_ = false;
-  session_.endWait();
-}
-
-void Session::endWait() {
-  if (!waitHeld_ && waitHook_) waitHook_(std::string());
+  if (session_.waitHook_) session_.waitHook_(std::string());
 }
 
 bool Session::runAside(const std::string& what, const std::function<void()>& calls) {
@@ -279,10 +272,7 @@ bool Session::runAside(const std::string& what, const std::function<void()>& cal
     calls();
     return true;
   }
-  struct EndOfWait {
-    Session& session;
-    ~EndOfWait() { session.endWait(); }
-  } endOfWait{*this};
+  const HeldWait held(*this, what);
   const int socket = clientApi().socket(mysql_);
   std::mutex mutex;
   std::condition_variable finished;
@@ -490,16 +480,17 @@ void Statement::bindParameters(const std::vector<Parameter>& parameters) {
 }
 
 void Statement::run(const std::vector<Parameter>& parameters, const std::string& what,
-                    bool withRows) {
+                    bool withRows, std::chrono::milliseconds cancelGrace) {
   bindParameters(parameters);
   if (what.empty() || !session_.waitHook_) {
     if (clientApi().stmtExecute(statement_)) throw session_.lastError(statement_);
   } else {
     int failed = 0;
     const int status = clientApi().stmtExecuteStart(&failed, statement_);
-    const bool finished = session_.waitForServer(status, what, [&](int ready) {
-      return clientApi().stmtExecuteCont(&failed, statement_, ready);
-    });
+    const bool finished = session_.waitForServer(
+        status, what,
+        [&](int ready) { return clientApi().stmtExecuteCont(&failed, statement_, ready); },
+        cancelGrace);
     if (!finished)
       throw Error(ErrorKind::Cancelled, "The statement was cancelled before the server answered");
     if (failed) throw session_.lastError(statement_);
@@ -612,6 +603,8 @@ std::uint64_t Statement::executeWriteDirect(const std::string& sql,
   const Session::HeldWait held(session_, what);
   session_.cancelAsked_ = false;
   std::string waitingFor = what;
+  // Only a try that waits for a locked row is let end after a cancel.
+  std::chrono::milliseconds cancelGrace{0};
   int deadlocks = 0;
   for (int attempt = 0;; ++attempt) {
     try {
@@ -619,11 +612,9 @@ std::uint64_t Statement::executeWriteDirect(const std::string& sql,
       if (attempt == 0)
         runDirect(sql, parameters, waitingFor, withRows);
       else
-        run(parameters, waitingFor, withRows);
-      session_.cancelGrace_ = std::chrono::milliseconds(0);
+        run(parameters, waitingFor, withRows, cancelGrace);
       return clientApi().stmtAffectedRows(statement_);
     } catch (const Error& error) {
-      session_.cancelGrace_ = std::chrono::milliseconds(0);
       const bool undone = error.code() == ER_LOCK_DEADLOCK || error.code() == ER_LOCK_WAIT_TIMEOUT;
       if (!alone || !undone) throw;
       // The user gave up while this try waited, and the server undid it.
@@ -637,7 +628,7 @@ std::uint64_t Statement::executeWriteDirect(const std::string& sql,
       }
       if (std::chrono::steady_clock::now() - started >= session_.lockWaitLimit_) throw;
       waitingFor = kLockedRowWait;
-      session_.cancelGrace_ = kLockTryGrace;
+      cancelGrace = kLockTryGrace;
     }
   }
 }

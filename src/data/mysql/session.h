@@ -124,9 +124,13 @@ class Session {
   friend class Statement;
   // Drives a call of the library's non-blocking kind that returned `status`, calling `proceed`
   // with what became ready until it is done, and the wait hook between the short steps of the
-  // wait. Returns false when the hook cancelled: the session is then lost.
+  // wait. Returns false when the hook cancelled: the session is then lost. `cancelGrace` lets a
+  // call that is bound to end by itself soon (a try that waits on a row lock ends within the
+  // server's short lock wait) run on that long after a cancel before the socket is shut;
+  // cancelAsked_ then tells the caller that the user gave up meanwhile.
   bool waitForServer(int status, const std::string& what,
-                     const std::function<int(int ready)>& proceed);
+                     const std::function<int(int ready)>& proceed,
+                     std::chrono::milliseconds cancelGrace = {});
   // Runs `calls`, blocking calls of the library on this session, on a short-lived thread while
   // this one waits through the wait hook as waitForServer does; the calls then touch nothing
   // of this object but the handle, which nothing else touches meanwhile. Runs them here when
@@ -134,7 +138,7 @@ class Session {
   // socket is shut, so the calls end at once, failed, and the session is lost.
   bool runAside(const std::string& what, const std::function<void()>& calls);
   // Keeps the caller's wait going across several calls to the server (the tries of one write):
-  // the wait hook hears of its end once, when the outermost holder goes.
+  // the wait hook hears of its end once, when the outermost holder of a wait with a text goes.
   class HeldWait {
    public:
     HeldWait(Session& session, const std::string& what);
@@ -146,7 +150,6 @@ class Session {
     Session& session_;
     bool outermost_;
   };
-  void endWait();
   // Statements done with are closed when the next command is sent, in the same packet burst:
   // closed at once, each would cost a round trip of its own.
   void retire(MYSQL_STMT* statement);
@@ -169,10 +172,6 @@ class Session {
   bool limitsStatementTime_ = false;
   std::chrono::milliseconds lockWaitLimit_{0};
   bool waitHeld_ = false;
-  // A cancel waits this long for a statement that is bound to end by itself soon (a try that
-  // waits on a row lock ends within the server's short lock wait) before it shuts the socket;
-  // cancelAsked_ then tells the caller that the user gave up meanwhile.
-  std::chrono::milliseconds cancelGrace_{0};
   bool cancelAsked_ = false;
 };
 
@@ -220,8 +219,9 @@ class Statement {
  private:
   // Binds the values to the placeholders; the binds point into `parameters`.
   void bindParameters(const std::vector<Parameter>& parameters);
-  // Runs the statement again once prepared.
-  void run(const std::vector<Parameter>& parameters, const std::string& what, bool withRows);
+  // Runs the statement again once prepared; `cancelGrace` as Session::waitForServer's.
+  void run(const std::vector<Parameter>& parameters, const std::string& what, bool withRows,
+           std::chrono::milliseconds cancelGrace = {});
   void runDirect(const std::string& sql, const std::vector<Parameter>& parameters,
                  const std::string& what, bool withRows);
 
