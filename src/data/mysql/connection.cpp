@@ -30,16 +30,16 @@ constexpr int kLockTrySeconds = 1;
 // quoted identifiers and the program's own numbers.
 constexpr unsigned long kConnectFlags = CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS;
 
+// Whether a cluster node is synced with a quorum and serves: "ON" when it is.
+const std::string kClusterReady =
+    "SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = "
+    "'WSREP_READY'";
 // Whether the server is a node of a replicating (Galera) cluster, and whether it is ready.
-constexpr const char* kClusterState =
-    "SELECT @@GLOBAL.wsrep_on, (SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
-    "WHERE VARIABLE_NAME = 'WSREP_READY')";
+const std::string kClusterState = "SELECT @@GLOBAL.wsrep_on, (" + kClusterReady + ")";
 // On a ready cluster node, reads wait until every commit the cluster has acknowledged is applied;
 // elsewhere the setting stays as it was.
-constexpr const char* kClusterSyncWait =
-    "SET SESSION wsrep_sync_wait = IF(@@GLOBAL.wsrep_on AND (SELECT VARIABLE_VALUE FROM "
-    "information_schema.GLOBAL_STATUS WHERE VARIABLE_NAME = 'WSREP_READY') = 'ON', 1, "
-    "@@SESSION.wsrep_sync_wait)";
+const std::string kClusterSyncWait = "SET SESSION wsrep_sync_wait = IF(@@GLOBAL.wsrep_on AND (" +
+                                     kClusterReady + ") = 'ON', 1, @@SESSION.wsrep_sync_wait)";
 
 // Overwrites a secret however the scope is left.
 class WipeOnExit {
@@ -192,14 +192,15 @@ std::unique_ptr<Session> Connection::connectTo(const Endpoint& endpoint, const s
     const unsigned protocol = MYSQL_PROTOCOL_TCP;
     session->setOption(MYSQL_OPT_PROTOCOL, &protocol, "protocol");
   }
+  // What the wait says while the connect and the session's set-up go on.
+  const std::string what = waitHook_ ? "Connecting to " + shownEndpoint(endpoint) + "\u2026" : "";
   try {
     const char* host = endpoint.host.empty() ? nullptr : endpoint.host.c_str();
     const char* socket = endpoint.socket.empty() ? nullptr : endpoint.socket.c_str();
     const char* schema = database.empty() ? nullptr : database.c_str();
     if (waitHook_)
       session->connect(host, user.c_str(), secret.c_str(), schema, endpoint.port, socket,
-                       kConnectFlags, waitHook_,
-                       "Connecting to " + shownEndpoint(endpoint) + "\u2026");
+                       kConnectFlags, waitHook_, what);
     else
       session->connect(host, user.c_str(), secret.c_str(), schema, endpoint.port, socket,
                        kConnectFlags);
@@ -207,7 +208,7 @@ std::unique_ptr<Session> Connection::connectTo(const Endpoint& endpoint, const s
     throw TransportSecurity::explainConnectError(error);
   }
   security.checkSession(*session);
-  setUpSession(*session, waitHook_ ? "Connecting to " + shownEndpoint(endpoint) + "\u2026" : "");
+  setUpSession(*session, what);
   return session;
 }
 
@@ -233,8 +234,8 @@ void Connection::setUpSession(Session& session, const std::string& what) const {
   std::optional<std::string> clusterReady;
   bool syncWaitSet = false;
   try {
-    const std::vector<Result> results = session.queryAll(
-        settings + "; " + kClusterState + "; " + std::string(kClusterSyncWait), what);
+    const std::vector<Result> results =
+        session.queryAll(settings + "; " + kClusterState + "; " + kClusterSyncWait, what);
     if (results.size() != 3 || !results[1]) throw session.lastError();
     if (MYSQL_ROW row = results[1].fetchRow()) {
       if (row[0]) clusterOn.emplace(row[0]);
@@ -251,9 +252,7 @@ void Connection::setUpSession(Session& session, const std::string& what) const {
     clusterOn = clusterNode(session) ? "1" : "0";
     if (clusterOn == "1") {
       session.setClusterNode(true);
-      clusterReady = queryValue(session,
-                                "SELECT VARIABLE_VALUE FROM information_schema.GLOBAL_STATUS "
-                                "WHERE VARIABLE_NAME = 'WSREP_READY'");
+      clusterReady = queryValue(session, kClusterReady);
     }
   }
   if (clusterOn.value_or("0") != "1") return;
