@@ -6,21 +6,19 @@ import time
 from userdesk_e2e import (
     Database,
     MAIN_WINDOW_TITLE,
+    NAME_EDIT,
+    POST_BUTTON,
     Program,
     Xvfb,
     answer_login,
     executable_from_arguments,
     expect_equal,
-    fail,
     own_database_name,
     test_connection_string,
     wait_until,
 )
 
 DATABASE = own_database_name("userdesk_e2e_editors")
-# Positions within the window's client area at 96 pixels per inch.
-NAME_EDIT = (216 + 40, 96 + 10)
-POST_BUTTON = (7 * 38 + 19, 16)
 
 
 def main():

@@ -3,9 +3,15 @@
 find the new name in the database."""
 
 from userdesk_e2e import (
+    COLUMN,
     Database,
+    FRAME,
+    GRID_LEFT,
+    GRID_TOP,
+    INDICATOR,
     MAIN_WINDOW_TITLE,
     Program,
+    ROW,
     Xvfb,
     answer_login,
     executable_from_arguments,
@@ -16,11 +22,6 @@ from userdesk_e2e import (
 )
 
 DATABASE = own_database_name("userdesk_e2e_grid")
-
-# The grid's place in the window and its measures at 96 dots per inch: its sunken frame, the
-# indicator column, the number column and the rows, each followed by a 1-pixel line.
-GRID_LEFT, GRID_TOP, FRAME = 0, 40, 2
-INDICATOR, COLUMN, ROW = 11 + 1, 80 + 1, 17 + 1
 
 
 def main():

@@ -10,10 +10,18 @@ import tempfile
 import time
 
 from userdesk_e2e import (
+    COLUMN,
     DEFAULT_TIMEOUT,
     Database,
+    FRAME,
+    GRID_LEFT,
+    GRID_TOP,
+    INDICATOR,
     MAIN_WINDOW_TITLE,
+    NAME_EDIT,
+    POST_BUTTON,
     Program,
+    ROW,
     Xvfb,
     answer_login,
     executable_from_arguments,
@@ -28,11 +36,6 @@ from userdesk_e2e import (
 DATABASE = own_database_name("userdesk_e2e_input_method")
 PROBE_TITLE = "input method probe"
 
-# Positions within the main window's client area at 96 pixels per inch.
-GRID_LEFT, GRID_TOP, FRAME = 0, 40, 2
-INDICATOR, COLUMN, ROW = 11 + 1, 80 + 1, 17 + 1
-NAME_EDIT = (216 + 40, 96 + 10)
-POST_BUTTON = (7 * 38 + 19, 16)
 
 # libpinyin's settings: Chinese and simplified characters from the start, and nothing learnt,
 # so that the first candidate of a syllable is the same in every run.

@@ -8,12 +8,15 @@ import time
 
 from userdesk_e2e import (
     APPLICATION_TITLE,
+    Database,
     LOGIN_TITLE,
     MAIN_WINDOW_TITLE,
-    Database,
+    NAME_EDIT,
+    POST_BUTTON,
     Program,
     Xvfb,
     answer_login,
+    click,
     dismiss_error_box,
     executable_from_arguments,
     expect_equal,
@@ -24,9 +27,6 @@ from userdesk_e2e import (
 )
 
 DATABASE = own_database_name("userdesk_e2e_locked_row")
-# Positions within the window's client area at 96 pixels per inch.
-NAME_EDIT = (216 + 40, 96 + 10)
-POST_BUTTON = (7 * 38 + 19, 16)
 
 
 class RowHolder:
@@ -47,11 +47,6 @@ class RowHolder:
             self.client.stdin.write("ROLLBACK;\n")
             self.client.stdin.close()
             self.client.wait(timeout=10)
-
-
-def click(x, window, position):
-    x.focus(window)
-    x.click_in(window, *position)
 
 
 def no_login_dialog(x):

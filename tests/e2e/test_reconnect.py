@@ -6,14 +6,17 @@ refused once with an error box, and a second post stores the user's name over it
 import time
 
 from userdesk_e2e import (
-    Database,
     APPLICATION_TITLE,
+    Database,
     LOGIN_TITLE,
     MAIN_WINDOW_TITLE,
+    NAME_EDIT,
+    POST_BUTTON,
     Program,
     Xvfb,
     answer_login,
     cancel_login,
+    click,
     dismiss_error_box,
     executable_from_arguments,
     expect_equal,
@@ -24,9 +27,6 @@ from userdesk_e2e import (
 )
 
 DATABASE = own_database_name("userdesk_e2e_reconnect")
-# Positions within the window's client area at 96 pixels per inch.
-NAME_EDIT = (216 + 40, 96 + 10)
-POST_BUTTON = (7 * 38 + 19, 16)
 
 
 class ReconnectDatabase(Database):
@@ -45,11 +45,6 @@ class ReconnectDatabase(Database):
 
     def stored_name(self):
         return self.sql("SELECT name FROM users WHERE id = 1")
-
-
-def click(x, window, position):
-    x.focus(window)
-    x.click_in(window, *position)
 
 
 def type_name(x, window, text):

@@ -9,12 +9,15 @@ import signal
 import time
 
 from userdesk_e2e import (
-    Database,
     APPLICATION_TITLE,
+    Database,
     MAIN_WINDOW_TITLE,
+    NAME_EDIT,
+    POST_BUTTON,
     Program,
     Xvfb,
     answer_login,
+    click,
     dismiss_error_box,
     executable_from_arguments,
     expect_equal,
@@ -24,9 +27,6 @@ from userdesk_e2e import (
 )
 
 DATABASE = own_database_name("userdesk_e2e_server_wait")
-# Positions within the window's client area at 96 pixels per inch.
-NAME_EDIT = (216 + 40, 96 + 10)
-POST_BUTTON = (7 * 38 + 19, 16)
 WAIT_TITLE = "Waiting for the server"
 
 
@@ -37,11 +37,6 @@ def server_pid(connection_string):
         fail("the test server is not reached over a local socket")
     with open(os.path.join(os.path.dirname(location.group(1)), "mysqld.pid")) as file:
         return int(file.read().strip())
-
-
-def click(x, window, position):
-    x.focus(window)
-    x.click_in(window, *position)
 
 
 def main():

@@ -455,6 +455,20 @@ LOGIN_TITLE = "Database Login"
 APPLICATION_TITLE = "Velmora+ADO+MyOledb"
 MAIN_WINDOW_TITLE = "Velmora+MySql 4.0+ADO+MyOleDb \u6e2c\u8a66"
 
+# Places within the main window's client area at 96 dots per inch: the grid, with its sunken
+# frame, the indicator column, the number column and the rows, each followed by a 1-pixel line;
+# the name's detail editor; the navigator's Post button.
+GRID_LEFT, GRID_TOP, FRAME = 0, 40, 2
+INDICATOR, COLUMN, ROW = 11 + 1, 80 + 1, 17 + 1
+NAME_EDIT = (216 + 40, 96 + 10)
+POST_BUTTON = (7 * 38 + 19, 16)
+
+
+def click(x, window, position):
+    """Clicks at a position within window's client area, the window focused first."""
+    x.focus(window)
+    x.click_in(window, *position)
+
 
 def answer_login(x, password="", user_name=None):
     """Waits for the login dialog and confirms it with Enter. The focus starts in the password
